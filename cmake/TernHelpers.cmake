@@ -1,0 +1,58 @@
+# Per-target build settings shared by every component, test and tool.
+
+# Warnings, sanitizers and repository-relative __FILE__ (exceptions carry the
+# throw site's path, which must not depend on where the tree was checked out).
+function(tern_configure_target target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Woverloaded-virtual -Wnull-dereference
+    -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  if(TERN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(TERN_SANITIZE)
+    target_compile_options(${target} PRIVATE
+      -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# A component library: every source in its folder, headers reached as
+# "standard/CException.h" from the foundry root.
+function(tern_add_component name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    # A component whose first sources have not arrived yet.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/foundry)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/foundry)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  tern_configure_target(${name})
+endfunction()
+
+# One test executable per test source, registered with CTest case by case.
+function(tern_add_test source)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    TERN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TERN_TESTDATA_DIR="${TERN_TESTDATA_DIR}")
+  tern_configure_target(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# Every *Test.cpp of a test folder, each linked with the given libraries.
+function(tern_add_tests_in_folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(test ${tests})
+    tern_add_test(${test} LIBS ${ARG_LIBS})
+  endforeach()
+endfunction()

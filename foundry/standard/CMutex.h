@@ -1,0 +1,26 @@
+//===- CMutex.h - A mutex on the operating system's own primitive ---------===//
+#ifndef FOUNDRY_STANDARD_CMUTEX_H
+#define FOUNDRY_STANDARD_CMUTEX_H
+
+#include <pthread.h>
+
+namespace tern {
+
+class CMutex {
+public:
+  CMutex();
+  CMutex(const CMutex&) = delete;
+  CMutex& operator=(const CMutex&) = delete;
+  virtual ~CMutex();
+
+  /// Waits without a time limit; 0 on success, an error number otherwise.
+  int acquire();
+  int release();
+
+private:
+  pthread_mutex_t handle_;
+};
+
+} // namespace tern
+
+#endif

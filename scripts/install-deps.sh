@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what building and testing needs on Debian 12, and nothing that is
+# already there. Safe to run again; never asks a question.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libace-dev                           # sockets, addresses, time values
+  libgtest-dev libgmock-dev            # tests
+  libbenchmark-dev libssl-dev          # benchmarks; OpenSSL's Blowfish for the test peer
+  python3                              # end-to-end test driver
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
