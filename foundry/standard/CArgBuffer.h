@@ -89,8 +89,11 @@ public:
   /// zero, on the heap beyond that. A text object is taken up to its first
   /// zero byte.
   CArgBuffer& pushs(const char* value) {
-    if (value == nullptr)
+    // The handlers never return; the returns only tell the compiler so.
+    if (value == nullptr) {
       handlers_.invalidPointer("CArgBuffer::pushs");
+      return *this;
+    }
     const std::size_t n = std::strlen(value) + 1;
     if (n > MaxInline)
       return _push(value, n);
@@ -102,12 +105,16 @@ public:
 
   /// Appends `n` bytes (the terminating zero included) as a heap-held string.
   CArgBuffer& _push(const char* value, std::size_t n) {
-    if (value == nullptr)
+    if (value == nullptr) {
       handlers_.invalidPointer("CArgBuffer::_push");
+      return *this;
+    }
     _checkSpace(kHeapEntrySize);
     char* block = new (std::nothrow) char[n];
-    if (block == nullptr)
+    if (block == nullptr) {
       handlers_.notEnoughMemory("CArgBuffer::_push");
+      return *this;
+    }
     std::memcpy(block, value, n);
     const uint64_t length = n;
     std::memcpy(store_ + writePosition_, &length, sizeof length);
@@ -238,6 +245,7 @@ private:
         if (block == nullptr) {
           writePosition_ = d.offset;
           handlers_.notEnoughMemory("CArgBuffer::operator=");
+          return;
         }
         std::memcpy(block, source, length);
         std::memcpy(store_ + d.offset + sizeof(uint64_t), &block, sizeof block);
