@@ -1,0 +1,142 @@
+//===- CBlowfish.h - Blowfish block cipher with CBC and CFB modes ---------===//
+//
+// The system's block cipher: Blowfish as published (64-bit blocks, 16
+// rounds, keys of 1 to 56 bytes) applied to buffers of whole 8-byte blocks
+// in CBC or 64-bit CFB mode, in place or from a source into a destination.
+//
+// Every block-mode call starts its chain from the zero chaining value and
+// never carries it into the next call. One call over several blocks is
+// chained block to block; one call per 8-byte block gives each block as if
+// it were the first, which with the zero chaining value is plain Blowfish
+// (electronic codebook) on every block:
+//
+//   CBlowfish cipher;
+//   cipher.init(key, keyLength);
+//   cipher.encrypt(login + 256, 768, CBlowfish::MODE_CBC);   // chained
+//   for (size_t i = 0; i < n; i += 8)
+//     cipher.encrypt(frame + i, 8, CBlowfish::MODE_CBC);     // block by block
+//
+// A plain value: copying it copies the whole key schedule. The block
+// operations are const but still touch a mutable chaining value, so one
+// object serves one thread at a time.
+//
+//===----------------------------------------------------------------------===//
+#ifndef FOUNDRY_SECURITY_CBLOWFISH_H
+#define FOUNDRY_SECURITY_CBLOWFISH_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tern {
+
+class CBlowfish {
+public:
+  /// Block modes. Any other mode value is accepted and leaves the data
+  /// unchanged (the length is still checked).
+  static constexpr int32_t MODE_CBC = 1; ///< cipher block chaining
+  static constexpr int32_t MODE_CFB = 2; ///< 64-bit cipher feedback
+
+  /// Zero chaining values; the P-array and S-boxes are zero until `init`.
+  CBlowfish();
+
+  /// Builds the key schedule from `len` key bytes. Only the first 56 bytes
+  /// count: a longer key is cut without a report. Throws when `len` is 0,
+  /// keeping the previous key schedule.
+  void init(const unsigned char* key, size_t len);
+
+  /// Enciphers / deciphers `len` bytes in place. Throws when `len` is 0 or
+  /// not a multiple of 8, before anything is touched.
+  void encrypt(unsigned char* data, size_t len, int32_t mode) const;
+  void decrypt(unsigned char* data, size_t len, int32_t mode) const;
+
+  /// Enciphers / deciphers `len` bytes of `source` into `destination`. Each
+  /// source block is read before its destination block is written, so the
+  /// two may be the same buffer. Throws as the in-place forms do.
+  void encrypt(const unsigned char* source, unsigned char* destination, size_t len,
+               int32_t mode) const;
+  void decrypt(const unsigned char* source, unsigned char* destination, size_t len,
+               int32_t mode) const;
+
+private:
+  struct Block {
+    uint32_t left;
+    uint32_t right;
+  };
+
+  static inline uint32_t _lowByte(uint32_t word) { return word & 0xFFu; }
+  static inline void _setBlock(Block& block, uint32_t left, uint32_t right) {
+    block.left = left;
+    block.right = right;
+  }
+  static inline void _copyBlock(Block& target, const Block& source) { target = source; }
+  static inline void _xorBlock(Block& target, const Block& other) {
+    target.left ^= other.left;
+    target.right ^= other.right;
+  }
+  static inline Block _loadBlock(const unsigned char* bytes) {
+    return Block{(uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
+                     (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]),
+                 (uint32_t(bytes[4]) << 24) | (uint32_t(bytes[5]) << 16) |
+                     (uint32_t(bytes[6]) << 8) | uint32_t(bytes[7])};
+  }
+  static inline void _storeBlock(unsigned char* bytes, const Block& block) {
+    bytes[0] = static_cast<unsigned char>(block.left >> 24);
+    bytes[1] = static_cast<unsigned char>(block.left >> 16);
+    bytes[2] = static_cast<unsigned char>(block.left >> 8);
+    bytes[3] = static_cast<unsigned char>(block.left);
+    bytes[4] = static_cast<unsigned char>(block.right >> 24);
+    bytes[5] = static_cast<unsigned char>(block.right >> 16);
+    bytes[6] = static_cast<unsigned char>(block.right >> 8);
+    bytes[7] = static_cast<unsigned char>(block.right);
+  }
+  inline void _resetChain() const { _copyBlock(chain_, initialChain_); }
+
+  inline uint32_t _F(uint32_t x) const {
+    return ((S_[0][x >> 24] + S_[1][_lowByte(x >> 16)]) ^ S_[2][_lowByte(x >> 8)]) +
+           S_[3][_lowByte(x)];
+  }
+
+  // Two rounds per step keep the halves in place instead of swapping them;
+  // after the even number of rounds the final swap is folded into the
+  // output whitening.
+  inline void _encipher(Block& block) const {
+    uint32_t l = block.left;
+    uint32_t r = block.right;
+    for (int i = 0; i < 16; i += 2) {
+      l ^= P_[i];
+      r ^= _F(l);
+      r ^= P_[i + 1];
+      l ^= _F(r);
+    }
+    block.left = r ^ P_[17];
+    block.right = l ^ P_[16];
+  }
+  inline void _decipher(Block& block) const {
+    uint32_t l = block.left;
+    uint32_t r = block.right;
+    for (int i = 17; i > 1; i -= 2) {
+      l ^= P_[i];
+      r ^= _F(l);
+      r ^= P_[i - 1];
+      l ^= _F(r);
+    }
+    block.left = r ^ P_[0];
+    block.right = l ^ P_[1];
+  }
+
+  // The chained work of the block modes; the public forms check the length
+  // (each with its own failure text) and then call these.
+  void _encryptBlocks(const unsigned char* source, unsigned char* destination, size_t len,
+                      int32_t mode) const;
+  void _decryptBlocks(const unsigned char* source, unsigned char* destination, size_t len,
+                      int32_t mode) const;
+
+  Block initialChain_;
+  mutable Block chain_;
+  uint32_t P_[18];
+  uint32_t S_[4][256];
+};
+
+} // namespace tern
+
+#endif

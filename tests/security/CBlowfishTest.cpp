@@ -1,0 +1,435 @@
+//===- CBlowfishTest.cpp - Tests for the Blowfish cipher and its modes ----===//
+//
+// Known answers come from tests/data/blowfish/vectors.txt; the 768-byte
+// login vector is checked through its SHA-256 (OpenSSL's digest).
+//
+//===----------------------------------------------------------------------===//
+#include "security/CBlowfish.h"
+
+#include "standard/CException.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using tern::CBlowfish;
+using tern::CException;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes fromHex(const std::string& hex) {
+  Bytes out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  EXPECT_EQ(hex.size() % 2, 0u) << hex;
+  return out;
+}
+
+std::string toHex(const Bytes& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::string toLower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// One line of the vector file: its kind and its whitespace-separated fields.
+struct VectorLine {
+  int number;
+  std::string kind;
+  std::vector<std::string> fields;
+};
+
+std::vector<VectorLine> readVectors() {
+  std::ifstream in(TERN_TESTDATA_DIR "/blowfish/vectors.txt");
+  EXPECT_TRUE(in) << "cannot open the Blowfish vectors";
+  std::vector<VectorLine> lines;
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    std::istringstream words(text);
+    VectorLine line{number, {}, {}};
+    if (!(words >> line.kind) || line.kind[0] == '#')
+      continue;
+    for (std::string field; words >> field;)
+      line.fields.push_back(field);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<VectorLine> vectorsOf(const std::string& kind) {
+  std::vector<VectorLine> result;
+  for (const VectorLine& line : readVectors())
+    if (line.kind == kind)
+      result.push_back(line);
+  return result;
+}
+
+std::string trace(const VectorLine& line) {
+  std::string text = "vectors.txt:" + std::to_string(line.number) + " " + line.kind;
+  for (const std::string& field : line.fields)
+    text += " " + field;
+  return text;
+}
+
+CBlowfish keyed(const Bytes& key) {
+  CBlowfish cipher;
+  cipher.init(key.data(), key.size());
+  return cipher;
+}
+
+// A buffer whose blocks all differ, so a wrong chain or block order shows.
+Bytes pattern(size_t len, unsigned seed = 1) {
+  Bytes out(len);
+  uint32_t state = seed * 2654435761u + 1;
+  for (unsigned char& b : out) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(state >> 16);
+  }
+  return out;
+}
+
+Bytes encryptedCopy(const CBlowfish& cipher, Bytes data, int32_t mode) {
+  cipher.encrypt(data.data(), data.size(), mode);
+  return data;
+}
+
+} // namespace
+
+// One call per 8-byte block is plain Blowfish, in either mode's CBC form.
+TEST(CBlowfishTest, SingleBlockVectors) {
+  std::vector<VectorLine> rows = vectorsOf("ecb");
+  const std::vector<VectorLine> keyRows = vectorsOf("setkey");
+  ASSERT_EQ(rows.size(), 34u);
+  ASSERT_EQ(keyRows.size(), 24u);
+  rows.insert(rows.end(), keyRows.begin(), keyRows.end());
+
+  for (const VectorLine& row : rows) {
+    SCOPED_TRACE(trace(row));
+    ASSERT_EQ(row.fields.size(), 3u);
+    const Bytes key = fromHex(row.fields[0]);
+    const Bytes plain = fromHex(row.fields[1]);
+    const Bytes expected = fromHex(row.fields[2]);
+    const CBlowfish cipher = keyed(key);
+
+    Bytes data = plain;
+    cipher.encrypt(data.data(), data.size(), CBlowfish::MODE_CBC);
+    EXPECT_EQ(toHex(data), toHex(expected));
+    cipher.decrypt(data.data(), data.size(), CBlowfish::MODE_CBC);
+    EXPECT_EQ(toHex(data), toHex(plain));
+
+    Bytes out(8);
+    cipher.encrypt(plain.data(), out.data(), out.size(), CBlowfish::MODE_CBC);
+    EXPECT_EQ(toHex(out), toHex(expected));
+    cipher.decrypt(expected.data(), out.data(), out.size(), CBlowfish::MODE_CBC);
+    EXPECT_EQ(toHex(out), toHex(plain));
+  }
+}
+
+TEST(CBlowfishTest, ChainedVectors) {
+  const struct {
+    const char* kind;
+    int32_t mode;
+  } modes[] = {{"cbc", CBlowfish::MODE_CBC}, {"cfb", CBlowfish::MODE_CFB}};
+
+  for (const auto& m : modes) {
+    const std::vector<VectorLine> rows = vectorsOf(m.kind);
+    ASSERT_EQ(rows.size(), 1u) << m.kind;
+    for (const VectorLine& row : rows) {
+      SCOPED_TRACE(trace(row));
+      ASSERT_EQ(row.fields.size(), 3u);
+      const CBlowfish cipher = keyed(fromHex(row.fields[0]));
+      const Bytes plain = fromHex(row.fields[1]);
+      const Bytes expected = fromHex(row.fields[2]);
+      ASSERT_EQ(plain.size(), 32u);
+
+      Bytes data = plain;
+      cipher.encrypt(data.data(), data.size(), m.mode);
+      EXPECT_EQ(toHex(data), toHex(expected));
+      cipher.decrypt(data.data(), data.size(), m.mode);
+      EXPECT_EQ(toHex(data), toHex(plain));
+
+      Bytes out(plain.size());
+      cipher.encrypt(plain.data(), out.data(), out.size(), m.mode);
+      EXPECT_EQ(toHex(out), toHex(expected));
+      cipher.decrypt(expected.data(), out.data(), out.size(), m.mode);
+      EXPECT_EQ(toHex(out), toHex(plain));
+    }
+  }
+}
+
+// The login challenge: 96 blocks chained in one CBC call.
+TEST(CBlowfishTest, LoginBlockVector) {
+  const std::vector<VectorLine> rows = vectorsOf("cbc768");
+  ASSERT_EQ(rows.size(), 1u);
+  const VectorLine& row = rows[0];
+  SCOPED_TRACE(trace(row));
+  ASSERT_EQ(row.fields.size(), 4u);
+  const auto valueOf = [&](const std::string& name) {
+    for (const std::string& field : row.fields)
+      if (field.compare(0, name.size() + 1, name + "=") == 0)
+        return field.substr(name.size() + 1);
+    ADD_FAILURE() << "no field " << name;
+    return std::string();
+  };
+
+  Bytes plain(768);
+  for (size_t i = 0; i < plain.size(); ++i)
+    plain[i] = static_cast<unsigned char>(i);
+  const CBlowfish cipher = keyed(fromHex(row.fields[0]));
+
+  Bytes data = plain;
+  cipher.encrypt(data.data(), data.size(), CBlowfish::MODE_CBC);
+
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  ASSERT_EQ(EVP_Digest(data.data(), data.size(), digest, &digestLength, EVP_sha256(), nullptr), 1);
+  EXPECT_EQ(toLower(toHex(Bytes(digest, digest + digestLength))), toLower(valueOf("sha256")));
+  EXPECT_EQ(toHex(Bytes(data.begin(), data.begin() + 8)), valueOf("first"));
+  EXPECT_EQ(toHex(Bytes(data.end() - 8, data.end())), valueOf("last"));
+
+  cipher.decrypt(data.data(), data.size(), CBlowfish::MODE_CBC);
+  EXPECT_EQ(data, plain);
+}
+
+TEST(CBlowfishTest, KeyScheduleUsesFirst56BytesCyclically) {
+  const Bytes key = pattern(80, 7);
+  const Bytes data = pattern(64);
+  const Bytes first56 = encryptedCopy(keyed(Bytes(key.begin(), key.begin() + 56)), data,
+                                      CBlowfish::MODE_CBC);
+
+  for (size_t len : {57u, 58u, 72u, 80u}) {
+    SCOPED_TRACE(len);
+    EXPECT_EQ(encryptedCopy(keyed(Bytes(key.begin(), key.begin() + len)), data,
+                            CBlowfish::MODE_CBC),
+              first56);
+  }
+  // The 56th byte still counts.
+  EXPECT_NE(encryptedCopy(keyed(Bytes(key.begin(), key.begin() + 55)), data, CBlowfish::MODE_CBC),
+            first56);
+
+  // The key repeats cyclically over the 18 words of the P-array.
+  EXPECT_EQ(encryptedCopy(keyed(Bytes{0x5A}), data, CBlowfish::MODE_CBC),
+            encryptedCopy(keyed(Bytes(56, 0x5A)), data, CBlowfish::MODE_CBC));
+  EXPECT_EQ(encryptedCopy(keyed(Bytes{1, 2, 3}), data, CBlowfish::MODE_CBC),
+            encryptedCopy(keyed(Bytes{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}), data,
+                          CBlowfish::MODE_CBC));
+
+  // A copy carries the whole schedule; a new init replaces it whole.
+  CBlowfish cipher = keyed(Bytes{1, 2, 3});
+  const CBlowfish copy = cipher;
+  cipher.init(key.data(), 56);
+  EXPECT_EQ(encryptedCopy(cipher, data, CBlowfish::MODE_CBC), first56);
+  EXPECT_EQ(encryptedCopy(copy, data, CBlowfish::MODE_CBC),
+            encryptedCopy(keyed(Bytes{1, 2, 3}), data, CBlowfish::MODE_CBC));
+}
+
+TEST(CBlowfishTest, RoundTripsInBothModesAndForms) {
+  const CBlowfish cipher = keyed(fromHex("0123456789ABCDEFF0E1D2C3B4A59687"));
+  for (int32_t mode : {CBlowfish::MODE_CBC, CBlowfish::MODE_CFB}) {
+    for (size_t len : {8u, 16u, 24u, 768u, 4096u}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " length " + std::to_string(len));
+      const Bytes plain = pattern(len, static_cast<unsigned>(len));
+
+      Bytes inPlace = plain;
+      cipher.encrypt(inPlace.data(), len, mode);
+      EXPECT_NE(inPlace, plain);
+      const Bytes enciphered = inPlace;
+      cipher.decrypt(inPlace.data(), len, mode);
+      EXPECT_EQ(inPlace, plain);
+
+      const Bytes source = plain;
+      Bytes out(len, 0xEE);
+      cipher.encrypt(source.data(), out.data(), len, mode);
+      EXPECT_EQ(source, plain);
+      EXPECT_EQ(out, enciphered);
+      Bytes back(len, 0xEE);
+      cipher.decrypt(out.data(), back.data(), len, mode);
+      EXPECT_EQ(out, enciphered);
+      EXPECT_EQ(back, plain);
+
+      // The two-buffer forms also work with one buffer as both.
+      Bytes same = plain;
+      cipher.encrypt(same.data(), same.data(), len, mode);
+      EXPECT_EQ(same, enciphered);
+      cipher.decrypt(same.data(), same.data(), len, mode);
+      EXPECT_EQ(same, plain);
+    }
+  }
+}
+
+TEST(CBlowfishTest, ChainsWithinOneCallNeverAcrossCalls) {
+  const CBlowfish cipher = keyed(fromHex("F0E1D2C3B4A59687"));
+  const Bytes half = fromHex("0011223344556677");
+  Bytes twice = half;
+  twice.insert(twice.end(), half.begin(), half.end());
+
+  for (int32_t mode : {CBlowfish::MODE_CBC, CBlowfish::MODE_CFB}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const Bytes single = encryptedCopy(cipher, half, mode);
+    EXPECT_EQ(encryptedCopy(cipher, half, mode), single);
+
+    // One call over two equal blocks: the first is the single-block result,
+    // the second is chained to it and so differs.
+    const Bytes chained = encryptedCopy(cipher, twice, mode);
+    EXPECT_EQ(Bytes(chained.begin(), chained.begin() + 8), single);
+    EXPECT_NE(Bytes(chained.begin() + 8, chained.end()), single);
+
+    // The next call starts afresh, after a chained call and after a failed one.
+    EXPECT_EQ(encryptedCopy(cipher, half, mode), single);
+    Bytes bad(12);
+    EXPECT_THROW(cipher.encrypt(bad.data(), bad.size(), mode), CException);
+    EXPECT_EQ(encryptedCopy(cipher, half, mode), single);
+
+    // Deciphering block by block does not undo a chained second block...
+    Bytes separately = chained;
+    cipher.decrypt(separately.data(), 8, mode);
+    cipher.decrypt(separately.data() + 8, 8, mode);
+    EXPECT_EQ(Bytes(separately.begin(), separately.begin() + 8), half);
+    EXPECT_NE(Bytes(separately.begin() + 8, separately.end()), half);
+    // ...while one call does.
+    Bytes together = chained;
+    cipher.decrypt(together.data(), together.size(), mode);
+    EXPECT_EQ(together, twice);
+  }
+
+  // CBC: the second block is the first cipher block xor the plain block,
+  // enciphered on its own; two separate calls give two equal blocks.
+  const Bytes chained = encryptedCopy(cipher, twice, CBlowfish::MODE_CBC);
+  Bytes mixed(8);
+  for (size_t i = 0; i < 8; ++i)
+    mixed[i] = static_cast<unsigned char>(half[i] ^ chained[i]);
+  EXPECT_EQ(encryptedCopy(cipher, mixed, CBlowfish::MODE_CBC),
+            Bytes(chained.begin() + 8, chained.end()));
+  Bytes blockwise = twice;
+  cipher.encrypt(blockwise.data(), 8, CBlowfish::MODE_CBC);
+  cipher.encrypt(blockwise.data() + 8, 8, CBlowfish::MODE_CBC);
+  EXPECT_EQ(Bytes(blockwise.begin(), blockwise.begin() + 8),
+            Bytes(blockwise.begin() + 8, blockwise.end()));
+}
+
+// The first CFB block is the data xor the enciphered zero block both ways.
+TEST(CBlowfishTest, CfbFirstBlockIsItsOwnInverse) {
+  const CBlowfish cipher = keyed(fromHex("FEDCBA9876543210"));
+  const Bytes data = pattern(8, 3);
+  Bytes encrypted = data;
+  cipher.encrypt(encrypted.data(), 8, CBlowfish::MODE_CFB);
+  Bytes decrypted = data;
+  cipher.decrypt(decrypted.data(), 8, CBlowfish::MODE_CFB);
+  EXPECT_EQ(encrypted, decrypted);
+  EXPECT_NE(encrypted, data);
+
+  // The key stream of the first block is Blowfish of the zero block.
+  const Bytes zero(8, 0);
+  const Bytes stream = encryptedCopy(cipher, zero, CBlowfish::MODE_CBC);
+  for (size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(encrypted[i], data[i] ^ stream[i]) << "byte " << i;
+}
+
+TEST(CBlowfishTest, OtherModesLeaveDataUnchanged) {
+  const CBlowfish cipher = keyed(fromHex("0123456789ABCDEF"));
+  const Bytes plain = pattern(16, 9);
+  for (int32_t mode : {0, 3, -1, 1000}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    Bytes data = plain;
+    cipher.encrypt(data.data(), data.size(), mode);
+    EXPECT_EQ(data, plain);
+    cipher.decrypt(data.data(), data.size(), mode);
+    EXPECT_EQ(data, plain);
+
+    Bytes out(16, 0xAB);
+    cipher.encrypt(plain.data(), out.data(), out.size(), mode);
+    EXPECT_EQ(out, Bytes(16, 0xAB));
+    cipher.decrypt(plain.data(), out.data(), out.size(), mode);
+    EXPECT_EQ(out, Bytes(16, 0xAB));
+  }
+}
+
+TEST(CBlowfishTest, BufferLengthFailures) {
+  const CBlowfish cipher = keyed(fromHex("0123456789ABCDEF"));
+  const Bytes plain = pattern(16, 5);
+  Bytes data;
+  Bytes out;
+
+  using Call = std::function<void(size_t, int32_t)>;
+  const struct {
+    const char* name;
+    Call call;
+    const char* text;
+  } operations[] = {
+      {"encrypt in place", [&](size_t n, int32_t m) { cipher.encrypt(data.data(), n, m); },
+       "Cannot decipher blowfish buffer. (Invalid buffer length.)"},
+      {"decrypt in place", [&](size_t n, int32_t m) { cipher.decrypt(data.data(), n, m); },
+       "Cannot decipher blowfish buffer. (Invalid buffer length.)"},
+      {"encrypt into", [&](size_t n, int32_t m) { cipher.encrypt(data.data(), out.data(), n, m); },
+       "Cannot decipher blowfish buffer. (Invalid buffer length.)"},
+      {"decrypt into", [&](size_t n, int32_t m) { cipher.decrypt(data.data(), out.data(), n, m); },
+       "Cannot decipher buffer. (Invalid buffer length.)"},
+  };
+
+  for (const auto& op : operations) {
+    for (size_t len : {0u, 1u, 7u, 9u, 12u, 15u}) {
+      for (int32_t mode : {CBlowfish::MODE_CBC, CBlowfish::MODE_CFB, 0, 3}) {
+        SCOPED_TRACE(std::string(op.name) + " length " + std::to_string(len) + " mode " +
+                     std::to_string(mode));
+        data = plain;
+        out.assign(16, 0xAB);
+        try {
+          op.call(len, mode);
+          ADD_FAILURE() << "no exception";
+        } catch (CException& e) {
+          EXPECT_EQ(e.text(), op.text);
+          EXPECT_EQ(e.function(), "CBlowfish::init");
+          EXPECT_EQ(e.module(), "security");
+          EXPECT_EQ(e.message().module(), "security");
+          EXPECT_EQ(e.errorCode(), 0);
+          EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
+          EXPECT_EQ(e.className(), "tern::CBlowfish const*");
+          EXPECT_EQ(e.object(), static_cast<const void*>(&cipher));
+        }
+        EXPECT_EQ(data, plain);
+        EXPECT_EQ(out, Bytes(16, 0xAB));
+      }
+    }
+  }
+}
+
+TEST(CBlowfishTest, EmptyKeyFailsAndKeepsTheSchedule) {
+  const Bytes key = fromHex("0123456789ABCDEF");
+  CBlowfish cipher = keyed(key);
+  const Bytes data = pattern(32, 11);
+  const Bytes before = encryptedCopy(cipher, data, CBlowfish::MODE_CBC);
+
+  try {
+    cipher.init(key.data(), 0);
+    ADD_FAILURE() << "no exception";
+  } catch (CException& e) {
+    EXPECT_EQ(e.text(), "Cannot decipher blowfish buffer. (Invalid key length.)");
+    EXPECT_EQ(e.function(), "CBlowfish::init");
+    EXPECT_EQ(e.module(), "security");
+    EXPECT_EQ(e.errorCode(), 0);
+    EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
+    EXPECT_EQ(e.className(), "tern::CBlowfish*");
+    EXPECT_EQ(e.object(), static_cast<void*>(&cipher));
+  }
+  EXPECT_EQ(encryptedCopy(cipher, data, CBlowfish::MODE_CBC), before);
+  EXPECT_EQ(encryptedCopy(cipher, data, CBlowfish::MODE_CFB),
+            encryptedCopy(keyed(key), data, CBlowfish::MODE_CFB));
+}
