@@ -1,0 +1,250 @@
+//===- CStringMap.cpp - Ordered multimap of texts with a key=value form ---===//
+#include "standard/CStringMap.h"
+
+#include "standard/tern_text.h"
+
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+bool less_string::lessNoCase(const std::string& a, const std::string& b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    signed char ca = static_cast<signed char>(a[i]);
+    signed char cb = static_cast<signed char>(b[i]);
+    if (ca == 0 || cb == 0)
+      break;
+    if (ca >= 'a' && ca <= 'z')
+      ca = static_cast<signed char>(ca - 'a' + 'A');
+    if (cb >= 'a' && cb <= 'z')
+      cb = static_cast<signed char>(cb - 'a' + 'A');
+    if (ca != cb)
+      return ca < cb;
+  }
+  // A zero byte or the end of the shorter text came first.
+  return a.size() < b.size();
+}
+
+namespace tern {
+
+namespace {
+
+// The trims of one key or value: one run each, in this order.
+void trimField(std::string& field) {
+  strip_trailing(field, ' ');
+  strip_trailing(field, '\t');
+  strip_leading(field, ' ');
+  strip_leading(field, '\t');
+}
+
+// The trims of one token: leading terminators, leading blanks, trailing
+// terminators, trailing blanks (with terminator 0, runs of zero bytes).
+std::string_view trimToken(std::string_view token, char terminator) {
+  auto dropFront = [&token](char c) {
+    std::size_t n = 0;
+    while (n < token.size() && token[n] == c)
+      ++n;
+    token.remove_prefix(n);
+  };
+  auto dropBack = [&token](char c) {
+    std::size_t n = 0;
+    while (n < token.size() && token[token.size() - 1 - n] == c)
+      ++n;
+    token.remove_suffix(n);
+  };
+  dropFront(terminator);
+  dropFront(' ');
+  dropBack(terminator);
+  dropBack(' ');
+  return token;
+}
+
+} // namespace
+
+CStringMap::CStringMap(bool ignoreCase) : Base(less_string{!ignoreCase}) {}
+
+CStringMap::CStringMap(const std::string& text, const char* separator, char terminator,
+                       bool ignoreCase)
+    : Base(less_string{!ignoreCase}), separator_(separator), terminator_(terminator) {
+  parse(text);
+}
+
+CStringMap::CStringMap(const char* text, const char* separator, char terminator, bool ignoreCase)
+    : CStringMap(std::string(text), separator, terminator, ignoreCase) {}
+
+CStringMap::CStringMap(const CStringMap& other)
+    : Base(other), CObject(other), separator_(other.separator_), terminator_(other.terminator_) {}
+
+CStringMap::~CStringMap() = default;
+
+CStringMap& CStringMap::operator=(const CStringMap& other) {
+  if (this != &other) {
+    Base::operator=(other);
+    separator_ = other.separator_;
+    terminator_ = other.terminator_;
+  }
+  return *this;
+}
+
+CStringMap& CStringMap::operator=(const std::string& text) {
+  clear();
+  parse(text);
+  return *this;
+}
+
+CStringMap& CStringMap::operator=(const char* text) { return *this = std::string(text); }
+
+void CStringMap::operator+=(const std::string& text) { parse(text); }
+
+void CStringMap::operator+=(const CStringMap& other) {
+  if (this == &other) {
+    const CStringMap copy(other);
+    *this += copy;
+    return;
+  }
+  for (const auto& entry : other)
+    insert(entry);
+  separator_ = other.separator_;
+  terminator_ = other.terminator_;
+}
+
+CStringMap CStringMap::operator+(const CStringMap& other) const {
+  CStringMap result(*this);
+  result += other;
+  return result;
+}
+
+void CStringMap::set(const CStringMap& other) {
+  // Only values change here, never the set of entries, so walking `other`
+  // stays valid when it is this map.
+  for (const auto& entry : other)
+    (*this)[entry.first] = entry.second;
+}
+
+void CStringMap::add(const CStringMap& other) {
+  if (this == &other) {
+    const CStringMap copy(other);
+    add(copy);
+    return;
+  }
+  for (const auto& entry : other)
+    add(entry.first, entry.second);
+}
+
+bool CStringMap::fromString(const std::string& text) { return parse(text); }
+
+std::string CStringMap::string() const { return toString("\n", true, std::string()); }
+
+bool CStringMap::parse(std::string text) {
+  if (text.empty())
+    return true;
+  try {
+    // The tokens are cut by position: consuming the text from its front
+    // would cost time quadratic in its size. find_separator is the rule of
+    // the text-delimited next_token, so the tokens are the same.
+    const std::string_view all(text);
+    std::vector<std::string_view> tokens;
+    std::size_t pos = 0;
+    while (pos < all.size()) {
+      std::size_t at = detail::find_separator(all, pos, separator_, terminator_);
+      std::string_view token;
+      if (at == std::string_view::npos) {
+        token = all.substr(pos);
+        pos = all.size();
+      } else {
+        token = all.substr(pos, at - pos);
+        pos = at + separator_.size();
+      }
+      token = trimToken(token, terminator_);
+      if (!token.empty())
+        tokens.push_back(token);
+    }
+    for (std::string_view token : tokens) {
+      std::size_t eq = token.find('=');
+      if (eq == std::string_view::npos) {
+        emplace(std::string(token), std::string());
+        continue;
+      }
+      std::string key(token.substr(0, eq));
+      std::string value(token.substr(eq + 1));
+      trimField(key);
+      trimField(value);
+      emplace(std::move(key), std::move(value));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+std::string CStringMap::toString(std::string separator, bool trailing,
+                                 const std::string& quote) const {
+  if (separator.empty())
+    separator = separator_;
+  std::string out;
+  for (auto it = begin(); it != end();) {
+    out += quote;
+    out += it->first;
+    out += '=';
+    out += it->second;
+    out += quote;
+    if (++it != end() || trailing)
+      out += separator;
+  }
+  return out;
+}
+
+void CStringMap::toString(std::string& out) const {
+  out.clear();
+  for (const auto& entry : *this) {
+    out += entry.first;
+    out += '=';
+    out += entry.second;
+    out += separator_;
+  }
+}
+
+const std::string& CStringMap::missing(const std::string& /*key*/) const {
+  static const std::string empty;
+  return empty;
+}
+
+bool CStringMap::exists(const std::string& key) const { return find(key) != end(); }
+
+bool CStringMap::hasValue(const std::string& key) const {
+  auto it = lower_bound(key);
+  return it != end() && !key_comp()(key, it->first) && !it->second.empty();
+}
+
+const std::string& CStringMap::get(const std::string& key) const {
+  auto it = lower_bound(key);
+  if (it == end() || key_comp()(key, it->first))
+    return missing(key);
+  return it->second;
+}
+
+std::string CStringMap::get(const char* key, const char* def) const {
+  const std::string k(key);
+  return hasValue(k) ? get(k) : std::string(def);
+}
+
+const std::string& CStringMap::get(const std::string& key, const std::string& def) const {
+  auto it = lower_bound(key);
+  if (it == end() || key_comp()(key, it->first) || it->second.empty())
+    return def;
+  return it->second;
+}
+
+std::string& CStringMap::operator[](const std::string& key) {
+  auto it = lower_bound(key);
+  if (it == end() || key_comp()(key, it->first))
+    it = emplace_hint(it, key, std::string());
+  return it->second;
+}
+
+CStringMap::iterator CStringMap::add(std::string key, std::string value) {
+  return emplace(std::move(key), std::move(value));
+}
+
+} // namespace tern
