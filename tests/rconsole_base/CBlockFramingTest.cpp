@@ -1,0 +1,61 @@
+//===- CBlockFramingTest.cpp - Tests of the enciphered block framing ------===//
+#include "rconsole_base/CBlockFraming.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using tern::CBlockFraming;
+using tern::CBlowfish;
+
+CBlowfish keyed(const std::string& key) {
+  CBlowfish cipher;
+  cipher.init(reinterpret_cast<const unsigned char*>(key.data()), key.size());
+  return cipher;
+}
+
+TEST(CBlockFramingTest, PaddedLength) {
+  const std::size_t rows[][2] = {{0, 8},   {1, 8},   {7, 8},   {8, 8},
+                                 {9, 16},  {15, 16}, {16, 16}, {17, 24},
+                                 {16384, 16384}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[0]);
+    EXPECT_EQ(CBlockFraming::paddedLength(row[0]), row[1]);
+  }
+}
+
+TEST(CBlockFramingTest, EachBlockIsEncipheredAlone) {
+  const CBlowfish cipher = keyed("secret");
+  unsigned char data[24];
+  std::memcpy(data, "same8byt" "same8byt" "other8by", 24);
+  CBlockFraming::encipher(cipher, data, sizeof data);
+  EXPECT_EQ(0, std::memcmp(data, data + 8, 8));
+  EXPECT_NE(0, std::memcmp(data, data + 16, 8));
+
+  unsigned char single[8];
+  std::memcpy(single, "other8by", 8);
+  cipher.encrypt(single, 8, CBlowfish::MODE_CBC);
+  EXPECT_EQ(0, std::memcmp(data + 16, single, 8));
+
+  CBlockFraming::decipher(cipher, data, sizeof data);
+  EXPECT_EQ(0, std::memcmp(data, "same8byt" "same8byt" "other8by", 24));
+}
+
+// Blocks are independent, so a receiver can decipher any whole number of
+// them as they arrive.
+TEST(CBlockFramingTest, BlocksDecipherInAnyGrouping) {
+  const CBlowfish cipher = keyed("k");
+  unsigned char data[32];
+  for (int i = 0; i < 32; ++i)
+    data[i] = static_cast<unsigned char>(i);
+  CBlockFraming::encipher(cipher, data, sizeof data);
+  CBlockFraming::decipher(cipher, data, 8);
+  CBlockFraming::decipher(cipher, data + 8, 24);
+  for (int i = 0; i < 32; ++i)
+    EXPECT_EQ(data[i], i);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+//===- CRecordBufferTest.cpp - Tests of response record cutting -----------===//
+#include "rconsole_base/CRecordBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tern::CRecordBuffer;
+
+struct Cut {
+  std::vector<std::string> records;
+  int endAt = -1; // index of the record whose marker was the empty line
+  std::string pending;
+};
+
+// Feeds `text` in pieces of `piece` bytes and cuts after every piece, as the
+// client does after every received chunk.
+Cut cutInPieces(const std::string& text, std::size_t piece) {
+  CRecordBuffer buffer;
+  Cut cut;
+  std::string record;
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    buffer.append(text.data() + at, std::min(piece, text.size() - at));
+    bool end = false;
+    while (buffer.extract(record, end)) {
+      cut.records.push_back(record);
+      if (end && cut.endAt < 0)
+        cut.endAt = static_cast<int>(cut.records.size()) - 1;
+    }
+  }
+  cut.pending = std::to_string(buffer.pending());
+  return cut;
+}
+
+struct Row {
+  const char* name;
+  std::string text;
+  std::vector<std::string> records;
+  int endAt;
+  std::size_t pending;
+};
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
+      {"one record", "code=ack\nmessage=done\n\n", {"code=ack\nmessage=done\n"}, 0, 0},
+      {"separator line keeps its line feed",
+       "code=nak\nmessage=a\n-\ncode=ack\nmessage=b\n\n",
+       {"code=nak\nmessage=a\n", "\ncode=ack\nmessage=b\n"},
+       1,
+       0},
+      {"rest of a separator line begins the next record",
+       "a=1\n--- next\nb=2\n\n",
+       {"a=1\n", "-- next\nb=2\n"},
+       1,
+       0},
+      {"a dash line inside a record ends it", "a=1\nb=2\n-c=3\n\n", {"a=1\nb=2\n", "c=3\n"}, 1, 0},
+      {"records after the end marker are still cut",
+       "a=1\n\nb=2\n-c",
+       {"a=1\n", "b=2\n"},
+       0,
+       1},
+      {"empty response line", "\n\n", {"\n"}, 0, 0},
+      {"zero bytes stay in records",
+       std::string("a=1\0\0\n-b\0\n\n", 11),
+       {std::string("a=1\0\0\n", 6), std::string("b\0\n", 3)},
+       1,
+       0},
+      {"carriage returns are plain bytes", "a=1\r\n\r\n\n", {"a=1\r\n\r\n"}, 0, 0},
+      {"a trailing line feed waits for the next byte", "a=1\nb=2\n", {}, -1, 8},
+      {"no line feed at all", "code=ack", {}, -1, 8},
+      {"nothing", "", {}, -1, 0},
+  };
+  return table;
+}
+
+TEST(CRecordBufferTest, CutsRecordsAtTheirMarkers) {
+  for (const Row& row : rows()) {
+    SCOPED_TRACE(row.name);
+    const Cut cut = cutInPieces(row.text, row.text.size() + 1);
+    EXPECT_EQ(cut.records, row.records);
+    EXPECT_EQ(cut.endAt, row.endAt);
+    EXPECT_EQ(cut.pending, std::to_string(row.pending));
+  }
+}
+
+TEST(CRecordBufferTest, AnyChunkingGivesTheSameRecords) {
+  for (const Row& row : rows()) {
+    const Cut whole = cutInPieces(row.text, row.text.size() + 1);
+    for (std::size_t piece = 1; piece <= row.text.size(); ++piece) {
+      SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(piece));
+      const Cut cut = cutInPieces(row.text, piece);
+      EXPECT_EQ(cut.records, whole.records);
+      EXPECT_EQ(cut.endAt, whole.endAt);
+      EXPECT_EQ(cut.pending, whole.pending);
+    }
+  }
+}
+
+TEST(CRecordBufferTest, NoRecordLeavesTheOutputsUntouched) {
+  CRecordBuffer buffer;
+  std::string record = "before";
+  bool end = false;
+  EXPECT_FALSE(buffer.extract(record, end));
+  buffer.append("a=1\n", 4);
+  EXPECT_FALSE(buffer.extract(record, end));
+  EXPECT_EQ(record, "before");
+  EXPECT_FALSE(end);
+  buffer.append("\n", 1);
+  ASSERT_TRUE(buffer.extract(record, end));
+  EXPECT_EQ(record, "a=1\n");
+  EXPECT_TRUE(end);
+  EXPECT_TRUE(buffer.empty());
+}
+
+TEST(CRecordBufferTest, ClearDropsWhatWasLeft) {
+  CRecordBuffer buffer;
+  buffer.append("a=1\n\nleft over", 14);
+  std::string record;
+  bool end = false;
+  ASSERT_TRUE(buffer.extract(record, end));
+  buffer.clear();
+  EXPECT_TRUE(buffer.empty());
+  buffer.append("b=2\n-", 5);
+  end = false;
+  ASSERT_TRUE(buffer.extract(record, end));
+  EXPECT_EQ(record, "b=2\n");
+  EXPECT_FALSE(end);
+}
+
+// Only the unfinished record stays buffered, however long the response.
+TEST(CRecordBufferTest, HoldsOnlyTheUnfinishedRecord) {
+  const std::string record = "key=value\nother=value\n";
+  const std::string unit = record + "-\n";
+  CRecordBuffer buffer;
+  std::string cut;
+  bool end = false;
+  std::size_t count = 0;
+  for (int i = 0; i < 2000; ++i) {
+    // Chunks that end in the middle of a record.
+    const std::string chunk = unit.substr(5) + unit.substr(0, 5);
+    if (i == 0)
+      buffer.append(unit.data(), 5);
+    buffer.append(chunk.data(), chunk.size());
+    while (buffer.extract(cut, end))
+      ++count;
+    EXPECT_LE(buffer.pending(), unit.size());
+  }
+  EXPECT_EQ(count, 2000u);
+  EXPECT_FALSE(end);
+}
+
+} // namespace
