@@ -1,0 +1,95 @@
+//===- CCommandReaderTest.cpp - Command sequences from files and stdin ----===//
+#include "CCommandReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> readAllFromStdin(const std::string& input) {
+  std::istringstream in(input);
+  CCommandReader reader(in);
+  std::vector<std::string> sequences;
+  std::string command;
+  while (reader.readCommand(command)) {
+    sequences.push_back(command);
+    command.clear();
+    if (sequences.size() > 100)
+      break;
+  }
+  return sequences;
+}
+
+std::vector<std::string> readAllFromFile(const std::string& content) {
+  char path[] = "/tmp/dhcprc-commands-XXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(fd);
+
+  std::istringstream unused("never read\n");
+  CCommandReader reader(unused);
+  EXPECT_TRUE(reader.openFile(path));
+  std::vector<std::string> sequences;
+  std::string command;
+  while (reader.readCommand(command) && sequences.size() <= 100)
+    sequences.push_back(command);
+  reader.closeFile();
+  unlink(path);
+  return sequences;
+}
+
+using Sequences = std::vector<std::string>;
+
+TEST(CCommandReaderTest, StandardInput) {
+  struct Row {
+    const char* input;
+    Sequences expected;
+  } rows[] = {
+      {"x\n-\ny\n", {"x\n\n", "y\n"}},
+      // The last line without a line feed is sent, not dropped.
+      {"x\n-\ny", {"x\n\n", "y\n"}},
+      {"", {""}},
+      {"\nshow\n", {"\n", "show\n"}},
+      // Input that ends right after an empty line gives one more, empty sequence.
+      {"a\nb\n\n", {"a\nb\n\n", ""}},
+      {"# comment\n; comment\n  indented\n\n", {"  indented\n\n", ""}},
+      {"-\n", {"\n", ""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    EXPECT_EQ(readAllFromStdin(row.input), row.expected);
+  }
+}
+
+TEST(CCommandReaderTest, CommandFile) {
+  struct Row {
+    const char* content;
+    Sequences expected;
+  } rows[] = {
+      {"a\nb\n\nc\n", {"a\nb\n", "c\n"}},
+      {"\n   \n# lead\n\t# indented comment\na\n\n\n#x\n\nb\n", {"a\n", "b\n"}},
+      {";semi\n-\n", {";semi\n-\n"}},
+      {"  a  \n\tb", {"a  \nb\n"}},
+      {"", {}},
+      {"\n\n# only comments\n", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.content);
+    EXPECT_EQ(readAllFromFile(row.content), row.expected);
+  }
+}
+
+TEST(CCommandReaderTest, MissingFileIsReported) {
+  std::istringstream in;
+  CCommandReader reader(in);
+  EXPECT_FALSE(reader.openFile("/nonexistent/dhcprc/commands"));
+}
+
+} // namespace
