@@ -52,6 +52,7 @@
 //   --tcp-port N           TCP port of the console (default 0: any free port)
 //   --port-file FILE       also write the ports line to FILE (written whole)
 //   --background           detach once listening; the parent prints the ports line
+//                          and exits; the log goes to --log only
 //   --log FILE             append the log lines to FILE instead of standard error
 //   --clear                clear console: no login block, no cipher
 //   --reply TEXT           UDP reply text; "{tcp}" stands for the TCP port
@@ -122,6 +123,7 @@ const char kUsage[] =
     "  --tcp-port N           TCP port of the console (default 0: any free port)\n"
     "  --port-file FILE       also write the ports line to FILE\n"
     "  --background           detach once listening; the parent prints the ports line\n"
+    "                         and exits; the log goes to --log only\n"
     "  --log FILE             append log lines to FILE instead of standard error\n"
     "  --clear                clear console: no login block, no cipher\n"
     "  --reply TEXT           UDP reply; {tcp} = the TCP port (default {tcp}[,clear])\n"
@@ -998,8 +1000,7 @@ int main(int argc, char** argv) {
     if (null >= 0) {
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
-      if (options.logFile.empty())
-        dup2(null, STDERR_FILENO);
+      dup2(null, STDERR_FILENO);  // the caller may wait for the end of these pipes
       close(null);
     }
   } else {
