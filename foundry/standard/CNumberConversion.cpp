@@ -2,6 +2,7 @@
 #include "standard/CNumberConversion.h"
 
 #include "standard/CThrowSite.h"
+#include "standard/tern_text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -105,7 +106,7 @@ void requireValid(bool valid, const std::string& text) {
 
 CNumberConversion::CNumberConversion(const std::string& text, int radix) : text_(text) {
   std::string copy = text.c_str();
-  copy.erase(0, copy.find_first_not_of(' '));
+  strip_leading(copy, ' ');
   if (copy.empty())
     return;
   // The readings skip any white space before a sign, not only blanks. Look
