@@ -1,0 +1,135 @@
+//===- CArgParser.cpp - Command-line parser -------------------------------===//
+
+#include "standard/CArgParser.h"
+
+#include "standard/CThrowSite.h"
+
+namespace tern {
+
+CArgParser::CArgParser() : CStringMap(true) {}
+
+CArgParser::~CArgParser() = default;
+
+void CArgParser::addParam(const std::string& description, const std::string& name, char letter,
+                          int32_t kind, int32_t position) {
+  if (kind == ARG_NONE && position != -1) {
+    TERN_THROW_SITE("standard", "CArgParser::addParam")
+        .message("Cannot register parameter '%1'.", name)
+        .reason("Parameter has contradictory properties.")
+        .raise();
+  }
+  // The set keeps the first registration of a name.
+  params_.insert(CParam(description, name, letter, kind, position));
+}
+
+void CArgParser::addParam(const std::string& description, const std::string& name, int32_t kind,
+                          int32_t position) {
+  addParam(description, name, ' ', kind, position);
+}
+
+const CParam* CArgParser::_findParam(const std::string& element) const {
+  if (element.size() < 2 || element[0] != '-')
+    return nullptr;
+  if (element[1] == '-') {
+    const std::string name = element.substr(2);
+    if (name.empty())
+      return nullptr;
+    // The set is ordered by exact byte comparison, so equivalence is equality.
+    auto found = params_.find(CParam(std::string(), name, ' ', ARG_NONE, -1));
+    return found == params_.end() ? nullptr : &*found;
+  }
+  const char letter = element[1];
+  if (letter == ' ')
+    return nullptr;
+  for (const CParam& param : params_) {
+    if (param.getLetter() == letter)
+      return &param;
+  }
+  return nullptr;
+}
+
+const CParam* CArgParser::_findPositional(int32_t index) const {
+  for (const CParam& param : params_) {
+    if (param.getPosition() == index)
+      return &param;
+  }
+  return nullptr;
+}
+
+void CArgParser::parse(int32_t argc, const char* const argv[]) {
+  int32_t bare = 0;
+  for (int32_t i = 1; i < argc; ++i) {
+    const std::string element = argv[i];
+    const CParam* param = nullptr;
+    const std::string::size_type equals = element.find('=');
+    if (equals != std::string::npos) {
+      const std::string namePart = element.substr(0, equals);
+      std::string value = element.substr(equals + 1);
+      param = _findParam(namePart);
+      if (param == nullptr) {
+        param = _findPositional(bare);
+        if (param == nullptr) {
+          TERN_THROW_SITE("standard", "CArgParser::parse")
+              .message("Error parsing command line arguments.")
+              .reason("Unrecognized parameter '%1'.", namePart)
+              .raise();
+        }
+        value = element;
+      } else if (param->getKind() == ARG_NONE) {
+        TERN_THROW_SITE("standard", "CArgParser::parse")
+            .message("Error parsing command line arguments.")
+            .reason("Parameter '%1' does not accept arguments.", namePart)
+            .raise();
+      }
+      (*this)[param->getName()] = value;
+    } else {
+      std::string value;
+      param = _findParam(element);
+      if (param == nullptr) {
+        param = _findPositional(bare);
+        if (param == nullptr) {
+          TERN_THROW_SITE("standard", "CArgParser::parse")
+              .message("Error parsing command line arguments.")
+              .reason("Unrecognized parameter '%1'.", element)
+              .raise();
+        }
+        value = element;
+      } else if (param->getKind() != ARG_NONE) {
+        if (i + 1 < argc) {
+          value = argv[++i];
+        } else if (param->getKind() != ARG_OPTIONAL) {
+          TERN_THROW_SITE("standard", "CArgParser::parse")
+              .message("Error parsing command line arguments.")
+              .reason("Missing argument for parameter '%1'.", element)
+              .raise();
+        }
+      }
+      add(param->getName(), value);
+    }
+    // Naming a positional parameter uses up its bare position as well.
+    if (param->getPosition() != -1)
+      ++bare;
+  }
+}
+
+std::string CArgParser::usage() const {
+  static const std::string::size_type kLeftWidth = 20;
+  static const std::string::size_type kDescriptionWidth = 50;
+  std::string text;
+  for (const CParam& param : params_) {
+    std::string left = "--" + param.getName();
+    if (param.getLetter() != ' ')
+      left += std::string(", -") + param.getLetter();
+    const std::string description = param.getDescription();
+    text += left;
+    if (left.size() < kLeftWidth)
+      text.append(kLeftWidth - left.size(), ' ');
+    text += description;
+    if (description.size() < kDescriptionWidth)
+      text.append(kDescriptionWidth - description.size(), ' ');
+    text += '\n';
+  }
+  return text;
+}
+
+} // namespace tern
