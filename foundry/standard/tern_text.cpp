@@ -237,9 +237,11 @@ bool replace_first_nocase(std::string& text, const std::string& pattern,
     return false;
   std::size_t i = 0;
   for (;;) {
-    if (i > text.size() || text.size() - i < n)
+    // A match begins at a byte of the text, so even an empty pattern finds
+    // nothing in an empty text or after a final escape.
+    if (i >= text.size() || text.size() - i < n)
       return false;
-    if (i < text.size() && text[i] == '\\') {
+    if (text[i] == '\\') {
       i += 2;
       continue;
     }

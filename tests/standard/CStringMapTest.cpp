@@ -1,0 +1,315 @@
+//===- CStringMapTest.cpp - Tests of the string map -----------------------===//
+#include "standard/CStringMap.h"
+
+#include "standard/tern_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries entries(const tern::CStringMap& map) { return Entries(map.begin(), map.end()); }
+
+std::string shown(const std::string& text) { return tern::escape_control_chars(text); }
+
+//===-- Key order ---------------------------------------------------------===//
+
+TEST(CStringMapTest, KeyOrderBothWays) {
+  // -1: a sorts first, 1: b sorts first, 0: equivalent.
+  struct Row {
+    std::string a, b;
+    int sensitive, insensitive;
+  } rows[] = {
+      {"Port", "port", -1, 0},
+      {"A", "b", -1, -1},
+      {"a", "B", 1, -1},
+      {"a", "ab", -1, -1},
+      {"\xE9", "A", 1, -1},        // signed without case, unsigned with it
+      {"\x80", "\xFF", -1, -1},
+      {"_", "a", -1, 1},            // letters fold to capitals: 'A' < '_'
+      {"", "\0"s, -1, -1},
+      {"a\0x"s, "A\0y"s, 1, 0},    // equal up to a zero byte, same length
+      {"a\0"s, "ab", -1, 0},
+      {"ab", "a\0zz"s, 1, -1},     // up to the zero byte only length counts
+  };
+  const less_string sensitive{true}, insensitive{false};
+  auto order = [](const less_string& less, const std::string& a, const std::string& b) {
+    return less(a, b) ? -1 : less(b, a) ? 1 : 0;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(shown(row.a) + " | " + shown(row.b));
+    EXPECT_FALSE(sensitive(row.a, row.b) && sensitive(row.b, row.a));
+    EXPECT_FALSE(insensitive(row.a, row.b) && insensitive(row.b, row.a));
+    EXPECT_EQ(order(sensitive, row.a, row.b), row.sensitive);
+    EXPECT_EQ(order(insensitive, row.a, row.b), row.insensitive);
+  }
+}
+
+TEST(CStringMapTest, IterationFollowsTheKeyOrderThenInsertion) {
+  const std::string text = "port=1\nb=5\n\xE9=3\nPort=2\nA=4\nPORT=6\n";
+  tern::CStringMap insensitive(text, "\n", 0, true);
+  EXPECT_EQ(entries(insensitive), (Entries{{"\xE9", "3"}, {"A", "4"}, {"b", "5"},
+                                           {"port", "1"}, {"Port", "2"}, {"PORT", "6"}}));
+  tern::CStringMap sensitive(text, "\n", 0, false);
+  EXPECT_EQ(entries(sensitive), (Entries{{"A", "4"}, {"PORT", "6"}, {"Port", "2"},
+                                         {"b", "5"}, {"port", "1"}, {"\xE9", "3"}}));
+}
+
+//===-- Parsing -----------------------------------------------------------===//
+
+TEST(CStringMapTest, Parse) {
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* separator;
+    char terminator;
+    Entries expected;  // in iteration order of a case-sensitive map
+  } rows[] = {
+      {"lines", "a=1\nb=2\n", "\n", 0, {{"a", "1"}, {"b", "2"}}},
+      {"blank lines dropped", "\n  a = 1 \n\n=\nx", "\n", 0, {{"", ""}, {"a", "1"}, {"x", ""}}},
+      {"first = splits", "k=v=w", "\n", 0, {{"k", "v=w"}}},
+      {"duplicates kept", "a=2\nb=0\na=1", "\n", 0, {{"a", "2"}, {"a", "1"}, {"b", "0"}}},
+      {"terminator joins lines", "a=x\ny;\nb=2", "\n", ';', {{"a", "x\ny"}, {"b", "2"}}},
+      {"terminator runs trimmed", ";;a=1;;\n;b=2;", "\n", ';', {{"a", "1"}, {"b", "2"}}},
+      {"terminator before blanks", " ;a=1; ", "\n", ';', {{";a", "1;"}}},
+      {"zero bytes trimmed", "\0a=1\0\0\nb\0=2"s, "\n", 0, {{"a", "1"}, {"b\0"s, "2"}}},
+      {"blank before tab stays", "k \t=v", "\n", 0, {{"k ", "v"}}},
+      {"no = keeps tabs", "\tx", "\n", 0, {{"\tx", ""}}},
+      {"one run each", " \t a \t = \t b \t ", "\n", 0, {{" a ", " b "}}},
+      {"tab before blank", "k\t =\t v", "\n", 0, {{"k", " v"}}},
+      {"own separator", "a=1;b=2;", ";", 0, {{"a", "1"}, {"b", "2"}}},
+      {"two-byte separator", "a=1\r\nb=2\r\n", "\r\n", 0, {{"a", "1"}, {"b", "2"}}},
+      {"empty separator", "a=1\nb=2", "", 0, {{"a", "1\nb=2"}}},
+      {"empty text", "", "\n", 0, {}},
+      {"only blanks", "  \n \n", "\n", 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    tern::CStringMap map(row.text, row.separator, row.terminator, false);
+    EXPECT_EQ(entries(map), row.expected);
+    tern::CStringMap viaParse(false);
+    viaParse = tern::CStringMap(std::string(), row.separator, row.terminator, false);
+    EXPECT_TRUE(viaParse.parse(row.text));
+    EXPECT_EQ(entries(viaParse), row.expected);
+  }
+}
+
+// What parse must give, built the slow way from the text-delimited
+// next_token and the trimming functions.
+Entries reference(std::string text, const std::string& separator, char terminator) {
+  std::vector<std::string> tokens;
+  std::string token;
+  while (tern::next_token(text, separator, token, terminator)) {
+    tern::strip_leading(token, terminator);
+    tern::strip_leading(token, ' ');
+    tern::strip_trailing(token, terminator);
+    tern::strip_trailing(token, ' ');
+    if (!token.empty())
+      tokens.push_back(token);
+  }
+  auto trim = [](std::string field) {
+    tern::strip_trailing(field, ' ');
+    tern::strip_trailing(field, '\t');
+    tern::strip_leading(field, ' ');
+    tern::strip_leading(field, '\t');
+    return field;
+  };
+  tern::CStringMap map(false);
+  for (const std::string& t : tokens) {
+    std::size_t eq = t.find('=');
+    if (eq == std::string::npos)
+      map.add(t, "");
+    else
+      map.add(trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
+  }
+  return entries(map);
+}
+
+TEST(CStringMapTest, ParseCutsTheTokensOfNextToken) {
+  struct Setting {
+    std::string separator;
+    char terminator;
+  } settings[] = {{"\n", 0}, {"\n", ';'}, {";\n", 0}, {"\n\n", ';'}, {"==", '='}};
+  const char alphabet[] = {'a', 'b', '=', ' ', '\t', ';', '\n', '\0'};
+  std::mt19937 random(1104);
+  std::uniform_int_distribution<int> length(0, 40), pick(0, sizeof alphabet - 1);
+  for (const Setting& setting : settings) {
+    for (int i = 0; i < 1500; ++i) {
+      std::string text(static_cast<std::size_t>(length(random)), ' ');
+      for (char& c : text)
+        c = alphabet[pick(random)];
+      tern::CStringMap map(text, setting.separator.c_str(), setting.terminator, false);
+      ASSERT_EQ(entries(map), reference(text, setting.separator, setting.terminator))
+          << shown(text) << " separator " << shown(setting.separator);
+    }
+  }
+}
+
+//===-- Lookups and updates -----------------------------------------------===//
+
+TEST(CStringMapTest, LookupsReachTheFirstEntry) {
+  tern::CStringMap map("a=1\na=2\nempty=\n", "\n", 0, false);
+  EXPECT_EQ(map.get("a"), "1");
+  EXPECT_EQ(map.get("a"s), "1");
+
+  map["a"] = "3";
+  map.add("a", "4");
+  EXPECT_EQ(map.toString(",", false, ""), "a=3,a=2,a=4,empty=");
+  map.set("a", "5");
+  map.set("a"s, "6"s);
+  EXPECT_EQ(map.toString(",", false, ""), "a=6,a=2,a=4,empty=");
+
+  // A stored empty value exists but has no value; the default replaces it.
+  EXPECT_TRUE(map.exists("empty"));
+  EXPECT_FALSE(map.hasValue("empty"));
+  EXPECT_EQ(map.get("empty"), "");
+  EXPECT_EQ(map.get("empty", "dflt"), "dflt");
+  const std::string dflt = "dflt";
+  EXPECT_EQ(&map.get("empty"s, dflt), &dflt);
+  EXPECT_EQ(&map.get("a"s, dflt), &map.lower_bound("a")->second);
+
+  // An absent key: nothing is inserted by the lookups, operator[] inserts.
+  EXPECT_FALSE(map.exists("none"));
+  EXPECT_FALSE(map.hasValue("none"));
+  EXPECT_EQ(map.get("none"), "");
+  EXPECT_EQ(&map.get("none"), &map.get("other"s));  // the one shared empty text
+  EXPECT_EQ(map.get("none", "127.0.0.1"), "127.0.0.1");
+  EXPECT_EQ(map.size(), 4u);
+  EXPECT_EQ(map["none"], "");
+  EXPECT_TRUE(map.exists("none"));
+  EXPECT_EQ(map.size(), 5u);
+}
+
+TEST(CStringMapTest, CaseInsensitiveLookups) {
+  tern::CStringMap map("Port=1\nport=2", "\n", 0, true);
+  EXPECT_EQ(map.size(), 2u);
+  EXPECT_TRUE(map.exists("PORT"));
+  EXPECT_EQ(map.get("PORT"), "1");
+  map["pOrT"] = "9";
+  EXPECT_EQ(entries(map), (Entries{{"Port", "9"}, {"port", "2"}}));
+
+  tern::CStringMap sensitive("Port=1\nport=2", "\n", 0, false);
+  EXPECT_FALSE(sensitive.exists("PORT"));
+  EXPECT_EQ(sensitive.get("port"), "2");
+}
+
+TEST(CStringMapTest, LiteralValueIsStoredAsText) {
+  tern::CStringMap map(false);
+  map.set("server", "127.0.0.1");
+  map.set("host"s, "h");
+  EXPECT_EQ(map.get("server"), "127.0.0.1");
+  EXPECT_EQ(map.get("host"), "h");
+}
+
+// A map whose absent keys answer with a text of their own.
+class Defaulting : public tern::CStringMap {
+public:
+  const std::string& missing(const std::string&) const override { return fallback_; }
+
+private:
+  std::string fallback_ = "n/a";
+};
+
+TEST(CStringMapTest, GetAnswersAbsentKeysThroughMissing) {
+  Defaulting map;
+  map["x"] = "1";
+  EXPECT_EQ(map.get("x"), "1");
+  EXPECT_EQ(map.get("y"), "n/a");
+  EXPECT_EQ(map.get("y", "d"), "d");
+}
+
+//===-- Text form ---------------------------------------------------------===//
+
+TEST(CStringMapTest, TextForms) {
+  tern::CStringMap map("a=1;b=2", ";", 0, false);
+  EXPECT_EQ(map.getSeparator(), ";");
+  EXPECT_EQ(map.string(), "a=1\nb=2\n");
+  std::string out = "stale";
+  map.toString(out);
+  EXPECT_EQ(out, "a=1;b=2;");
+  EXPECT_EQ(map.toString("", true, ""), "a=1;b=2;");
+  EXPECT_EQ(map.toString(",", false, "\""), "\"a=1\",\"b=2\"");
+  EXPECT_EQ(map.toString(", ", true, "'"), "'a=1', 'b=2', ");
+
+  tern::CStringMap empty(false);
+  EXPECT_EQ(empty.string(), "");
+  EXPECT_EQ(empty.toString(",", true, "\""), "");
+  empty.toString(out);
+  EXPECT_EQ(out, "");
+
+  tern::CStringMap lines("a=1\nb=2\n");
+  EXPECT_EQ(lines.string(), "a=1\nb=2\n");
+  tern::CObject& object = lines;
+  EXPECT_EQ(object.asText(), "a=1\nb=2\n");
+  EXPECT_TRUE(object.assignText("c=3"));
+  EXPECT_EQ(lines.string(), "a=1\nb=2\nc=3\n");
+}
+
+//===-- Construction, assignment, combination -----------------------------===//
+
+TEST(CStringMapTest, AssignmentKeepsOrReplaces) {
+  tern::CStringMap map("a=1;|b=2;", "|", ';', false);
+  EXPECT_EQ(entries(map), (Entries{{"a", "1"}, {"b", "2"}}));
+  tern::CStringMap copy(map);
+  EXPECT_EQ(entries(copy), entries(map));
+  EXPECT_EQ(copy.getSeparator(), "|");
+
+  // Entries replaced; separator and terminator kept, so "|" still cuts and
+  // the terminator still goes.
+  map = "c=3;|d=4";
+  EXPECT_EQ(entries(map), (Entries{{"c", "3"}, {"d", "4"}}));
+  map = std::string();
+  EXPECT_TRUE(map.empty());
+  map += "e=5;|e=6";
+  map += "f";
+  EXPECT_EQ(map.toString("", false, ""), "e=5|e=6|f=");
+
+  tern::CStringMap lines("x=1\n");
+  lines = map;
+  EXPECT_EQ(entries(lines), entries(map));
+  EXPECT_EQ(lines.getSeparator(), "|");
+  const tern::CStringMap& same = lines;
+  lines = same;
+  EXPECT_EQ(entries(lines), entries(map));
+  EXPECT_TRUE(lines.fromString("g=7"));
+  EXPECT_EQ(lines.toString("", false, ""), "e=5|e=6|f=|g=7");
+}
+
+TEST(CStringMapTest, AddingMaps) {
+  tern::CStringMap left("a=1\nb=2\n");
+  tern::CStringMap right("a=3;c=4", ";", 0, false);
+
+  tern::CStringMap sum = left + right;
+  EXPECT_EQ(entries(sum), (Entries{{"a", "1"}, {"a", "3"}, {"b", "2"}, {"c", "4"}}));
+  EXPECT_EQ(sum.getSeparator(), ";");  // the added map's separator
+  EXPECT_EQ(entries(left), (Entries{{"a", "1"}, {"b", "2"}}));
+
+  left += left;  // doubles, and ends
+  EXPECT_EQ(entries(left), (Entries{{"a", "1"}, {"a", "1"}, {"b", "2"}, {"b", "2"}}));
+
+  tern::CStringMap added("a=0\n");
+  added.add(right);
+  EXPECT_EQ(entries(added), (Entries{{"a", "0"}, {"a", "3"}, {"c", "4"}}));
+  EXPECT_EQ(added.getSeparator(), "\n");  // add keeps its own
+  added.add(added);
+  EXPECT_EQ(added.size(), 6u);
+}
+
+TEST(CStringMapTest, SetFromAnotherMapWritesFirstEntries) {
+  tern::CStringMap map("a=1\na=2\nb=3\n");
+  map.set(tern::CStringMap("a=5\nc=6\nc=7\n"));
+  // The first a is overwritten, c is made once and ends with its last value.
+  EXPECT_EQ(entries(map), (Entries{{"a", "5"}, {"a", "2"}, {"b", "3"}, {"c", "7"}}));
+  map.set(map);
+  EXPECT_EQ(entries(map), (Entries{{"a", "2"}, {"a", "2"}, {"b", "3"}, {"c", "7"}}));
+}
+
+} // namespace
