@@ -69,45 +69,38 @@ void CBlowfish::init(const unsigned char* key, size_t len) {
 }
 
 void CBlowfish::encrypt(unsigned char* data, size_t len, int32_t mode) const {
-  if (!isWholeBlocks(len)) {
-    TERN_THROW_SITE("security", "CBlowfish::init")
-        .message("Cannot decipher blowfish buffer.")
-        .reason("Invalid buffer length.")
-        .raise();
-  }
+  if (!isWholeBlocks(len))
+    _throwInvalidBufferLength("Cannot decipher blowfish buffer.");
   _encryptBlocks(data, data, len, mode);
 }
 
 void CBlowfish::decrypt(unsigned char* data, size_t len, int32_t mode) const {
-  if (!isWholeBlocks(len)) {
-    TERN_THROW_SITE("security", "CBlowfish::init")
-        .message("Cannot decipher blowfish buffer.")
-        .reason("Invalid buffer length.")
-        .raise();
-  }
+  if (!isWholeBlocks(len))
+    _throwInvalidBufferLength("Cannot decipher blowfish buffer.");
   _decryptBlocks(data, data, len, mode);
 }
 
 void CBlowfish::encrypt(const unsigned char* source, unsigned char* destination, size_t len,
                         int32_t mode) const {
-  if (!isWholeBlocks(len)) {
-    TERN_THROW_SITE("security", "CBlowfish::init")
-        .message("Cannot decipher blowfish buffer.")
-        .reason("Invalid buffer length.")
-        .raise();
-  }
+  if (!isWholeBlocks(len))
+    _throwInvalidBufferLength("Cannot decipher blowfish buffer.");
   _encryptBlocks(source, destination, len, mode);
 }
 
 void CBlowfish::decrypt(const unsigned char* source, unsigned char* destination, size_t len,
                         int32_t mode) const {
-  if (!isWholeBlocks(len)) {
-    TERN_THROW_SITE("security", "CBlowfish::init")
-        .message("Cannot decipher buffer.")
-        .reason("Invalid buffer length.")
-        .raise();
-  }
+  if (!isWholeBlocks(len))
+    _throwInvalidBufferLength("Cannot decipher buffer.");
   _decryptBlocks(source, destination, len, mode);
+}
+
+// Kept out of line so that building the exception costs the per-block calls
+// of the enciphered connection nothing.
+void CBlowfish::_throwInvalidBufferLength(const char* message) const {
+  TERN_THROW_SITE("security", "CBlowfish::init")
+      .message(message)
+      .reason("Invalid buffer length.")
+      .raise();
 }
 
 // Each block is loaded whole before its destination is written, so source

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tern {
 
@@ -73,21 +74,30 @@ private:
     target.left ^= other.left;
     target.right ^= other.right;
   }
+  // Big-endian halves. memcpy plus a byte swap compiles to one load or
+  // store and a bswap per half; the shift-and-or form of the store did not.
+  static inline uint32_t _loadWord(const unsigned char* bytes) {
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap32(word);
+#elif !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+#error "unknown byte order"
+#endif
+    return word;
+  }
+  static inline void _storeWord(unsigned char* bytes, uint32_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap32(word);
+#endif
+    std::memcpy(bytes, &word, 4);
+  }
   static inline Block _loadBlock(const unsigned char* bytes) {
-    return Block{(uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-                     (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]),
-                 (uint32_t(bytes[4]) << 24) | (uint32_t(bytes[5]) << 16) |
-                     (uint32_t(bytes[6]) << 8) | uint32_t(bytes[7])};
+    return Block{_loadWord(bytes), _loadWord(bytes + 4)};
   }
   static inline void _storeBlock(unsigned char* bytes, const Block& block) {
-    bytes[0] = static_cast<unsigned char>(block.left >> 24);
-    bytes[1] = static_cast<unsigned char>(block.left >> 16);
-    bytes[2] = static_cast<unsigned char>(block.left >> 8);
-    bytes[3] = static_cast<unsigned char>(block.left);
-    bytes[4] = static_cast<unsigned char>(block.right >> 24);
-    bytes[5] = static_cast<unsigned char>(block.right >> 16);
-    bytes[6] = static_cast<unsigned char>(block.right >> 8);
-    bytes[7] = static_cast<unsigned char>(block.right);
+    _storeWord(bytes, block.left);
+    _storeWord(bytes + 4, block.right);
   }
   inline void _resetChain() const { _copyBlock(chain_, initialChain_); }
 
@@ -96,32 +106,30 @@ private:
            S_[3][_lowByte(x)];
   }
 
-  // Two rounds per step keep the halves in place instead of swapping them;
-  // after the even number of rounds the final swap is folded into the
-  // output whitening.
+  // Two rounds per step keep the halves in place instead of swapping them.
+  // Each round key is folded into the half that the next round feeds to
+  // _F while _F runs on the other half, which keeps the xor off the chain
+  // of dependent table lookups; after 16 rounds the final swap is folded
+  // into the output.
   inline void _encipher(Block& block) const {
-    uint32_t l = block.left;
+    uint32_t l = block.left ^ P_[0];
     uint32_t r = block.right;
-    for (int i = 0; i < 16; i += 2) {
-      l ^= P_[i];
-      r ^= _F(l);
-      r ^= P_[i + 1];
-      l ^= _F(r);
+    for (int i = 1; i < 17; i += 2) {
+      r ^= P_[i] ^ _F(l);
+      l ^= P_[i + 1] ^ _F(r);
     }
     block.left = r ^ P_[17];
-    block.right = l ^ P_[16];
+    block.right = l;
   }
   inline void _decipher(Block& block) const {
-    uint32_t l = block.left;
+    uint32_t l = block.left ^ P_[17];
     uint32_t r = block.right;
-    for (int i = 17; i > 1; i -= 2) {
-      l ^= P_[i];
-      r ^= _F(l);
-      r ^= P_[i - 1];
-      l ^= _F(r);
+    for (int i = 16; i > 0; i -= 2) {
+      r ^= P_[i] ^ _F(l);
+      l ^= P_[i - 1] ^ _F(r);
     }
     block.left = r ^ P_[0];
-    block.right = l ^ P_[1];
+    block.right = l;
   }
 
   // The chained work of the block modes; the public forms check the length
@@ -130,6 +138,8 @@ private:
                       int32_t mode) const;
   void _decryptBlocks(const unsigned char* source, unsigned char* destination, size_t len,
                       int32_t mode) const;
+  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void
+  _throwInvalidBufferLength(const char* message) const;
 
   Block initialChain_;
   mutable Block chain_;
