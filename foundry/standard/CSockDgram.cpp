@@ -1,0 +1,142 @@
+//===- CSockDgram.cpp - UDP socket that maps peers to its own family ------===//
+#include "standard/CSockDgram.h"
+
+#include "standard/CErrorType.h"
+#include "standard/CThrowSite.h"
+
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace tern {
+
+int CSockDgram::open(const CEndpoint& local, int protocol, bool reuseAddress) {
+  family_ = local.protocol_family();
+  if (ACE_SOCK::open(SOCK_DGRAM, family_, protocol, reuseAddress ? 1 : 0) == -1)
+    return -1;
+  const int ipv6Only = ipv6Only_ ? 1 : 0;
+  if (family_ == AF_INET6) {
+    int value = ipv6Only;
+    if (set_option(IPPROTO_IPV6, IPV6_V6ONLY, &value, sizeof value) == -1)
+      return -1;
+  }
+  // ACE sets IPV6_V6ONLY again from its own argument, so it gets the same
+  // choice. It closes the socket when binding fails.
+  return shared_open(local, family_, ipv6Only);
+}
+
+CEndpoint CSockDgram::open(uint16_t port) {
+  CEndpoint local;
+  local.ip_address(CIPAddress(6));
+  local.port(port);
+  if (open(local, IPPROTO_UDP, false) < 0) {
+    // A socket left open by a failed option must not leak into the retry.
+    if (get_handle() != ACE_INVALID_HANDLE)
+      ACE_SOCK_Dgram::close();
+    local.ip_address(CIPAddress(4));
+    if (open(local, IPPROTO_UDP, false) < 0) {
+      const int error = errno;
+      if (get_handle() != ACE_INVALID_HANDLE)
+        ACE_SOCK_Dgram::close();
+      TERN_THROW_SITE("standard", "CSockDgram::open")
+          .message("Failed to open a datagram socket.")
+          .code(error)
+          .raise();
+    }
+  }
+  return local;
+}
+
+ssize_t CSockDgram::recv(void* buffer, size_t length, CEndpoint& sender, int flags) const {
+  // A scratch endpoint of full size: the caller's may hold the shorter IPv4
+  // form, and is not to be touched by a failed receive.
+  CEndpoint from;
+  const ssize_t received = ACE_SOCK_Dgram::recv(buffer, length, from, flags);
+  if (received >= 0) {
+    _mapPeer(from);
+    sender = from;
+  }
+  return received;
+}
+
+ssize_t CSockDgram::recv(void* buffer, size_t length, CEndpoint& sender, int flags,
+                         const ACE_Time_Value* timeout) const {
+  CEndpoint from;
+  const ssize_t received = ACE_SOCK_Dgram::recv(buffer, length, from, flags, timeout);
+  if (received >= 0) {
+    _mapPeer(from);
+    sender = from;
+  }
+  return received;
+}
+
+ssize_t CSockDgram::recv(iovec* vector, CEndpoint& sender, int flags,
+                         const ACE_Time_Value* timeout) const {
+  CEndpoint from;
+  const ssize_t received = ACE_SOCK_Dgram::recv(vector, from, flags, timeout);
+  if (received >= 0) {
+    _mapPeer(from);
+    sender = from;
+  }
+  return received;
+}
+
+ssize_t CSockDgram::recv(iovec vectors[], int count, CEndpoint& sender, int flags) const {
+  CEndpoint from;
+  const ssize_t received = ACE_SOCK_Dgram::recv(vectors, count, from, flags);
+  if (received >= 0) {
+    _mapPeer(from);
+    sender = from;
+  }
+  return received;
+}
+
+ssize_t CSockDgram::send(const void* buffer, size_t length, const CEndpoint& destination,
+                         int flags) const {
+  CEndpoint to(destination);
+  _mapPeer(to);
+  return ACE_SOCK_Dgram::send(buffer, length, to, flags | MSG_NOSIGNAL);
+}
+
+ssize_t CSockDgram::send(const void* buffer, size_t length, const CEndpoint& destination,
+                         int flags, const ACE_Time_Value* timeout) const {
+  CEndpoint to(destination);
+  _mapPeer(to);
+  return ACE_SOCK_Dgram::send(buffer, length, to, flags | MSG_NOSIGNAL, timeout);
+}
+
+ssize_t CSockDgram::send_blocked(const void* buffer, size_t length,
+                                 const CEndpoint& destination, int flags,
+                                 const ACE_Time_Value& wait) const {
+  CEndpoint to(destination);
+  _mapPeer(to);
+  const int sendFlags = flags | MSG_NOSIGNAL;
+  const ssize_t sent = ACE_SOCK_Dgram::send(buffer, length, to, sendFlags);
+  if (sent >= 0)
+    return sent;
+  if (!CErrorType::isTimeout(errno))
+    return -1;
+  // No handle fails the wait, and with it the send.
+  if (CSockStream::_waitWritable(get_handle(), wait) < 0)
+    return -1;
+  return ACE_SOCK_Dgram::send(buffer, length, to, sendFlags);
+}
+
+void CSockDgram::_mapPeer(CEndpoint& peer) const {
+  int32_t type;
+  if (family_ == AF_INET)
+    type = 4;
+  else if (family_ == AF_INET6)
+    type = 6;
+  else
+    return;
+  CIPAddress address = peer.ip_address();
+  // A peer already of the socket's family is left whole: setting its
+  // address anew would drop an IPv6 scope id, which a link-local peer needs.
+  if (address.type() == type)
+    return;
+  address.mapTo(type);
+  peer.ip_address(address);
+}
+
+} // namespace tern
