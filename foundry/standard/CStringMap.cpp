@@ -1,8 +1,12 @@
 //===- CStringMap.cpp - Ordered multimap of texts with a key=value form ---===//
 #include "standard/CStringMap.h"
 
+#include "standard/CNumberConversion.h"
+#include "standard/CThrowSite.h"
 #include "standard/tern_text.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -245,6 +249,189 @@ std::string& CStringMap::operator[](const std::string& key) {
 
 CStringMap::iterator CStringMap::add(std::string key, std::string value) {
   return emplace(std::move(key), std::move(value));
+}
+
+//===-- Typed getters -----------------------------------------------------===//
+
+int16_t CStringMap::getShort(const std::string& key) const {
+  return CNumberConversion::toShort(get(key), 10);
+}
+
+int16_t CStringMap::getShort(const std::string& key, int16_t def) const {
+  return hasValue(key) ? CNumberConversion::toShort(get(key), 10) : def;
+}
+
+int32_t CStringMap::getLong(const std::string& key) const {
+  return CNumberConversion::toLong(get(key), 10);
+}
+
+int32_t CStringMap::getLong(const std::string& key, int32_t def) const {
+  return hasValue(key) ? CNumberConversion::toLong(get(key), 10) : def;
+}
+
+uint32_t CStringMap::getULong(const std::string& key) const {
+  return CNumberConversion::toULong(get(key), 10);
+}
+
+uint32_t CStringMap::getULong(const std::string& key, uint32_t def) const {
+  return hasValue(key) ? CNumberConversion::toULong(get(key), 10) : def;
+}
+
+int64_t CStringMap::getInt64(const std::string& key) const {
+  return CNumberConversion::toInt64(get(key), 10);
+}
+
+int64_t CStringMap::getInt64(const std::string& key, int64_t def) const {
+  return hasValue(key) ? CNumberConversion::toInt64(get(key), 10) : def;
+}
+
+uint64_t CStringMap::getUInt64(const std::string& key) const {
+  return CNumberConversion::toUInt64(get(key), 10);
+}
+
+uint64_t CStringMap::getUInt64(const std::string& key, uint64_t def) const {
+  return hasValue(key) ? CNumberConversion::toUInt64(get(key), 10) : def;
+}
+
+float CStringMap::getFloat(const std::string& key, float def) const {
+  return hasValue(key) ? static_cast<float>(std::atof(get(key).c_str())) : def;
+}
+
+double CStringMap::getDouble(const std::string& key, double def) const {
+  if (!hasValue(key))
+    return def;
+  double value = 0;
+  return std::sscanf(get(key).c_str(), "%lf", &value) == 1 ? value : def;
+}
+
+bool CStringMap::getBool(const std::string& key) const {
+  const std::string& text = get(key);
+  return text == "true" || text == "TRUE" || text == "True";
+}
+
+bool CStringMap::getBool(const std::string& key, bool def) const {
+  return exists(key) ? getBool(key) : def;
+}
+
+uint32_t CStringMap::getInterval(const std::string& key, uint32_t def) const {
+  if (!exists(key))
+    return def;
+  const std::string& text = get(key);
+  std::string digits, unit;
+  for (char c : text)
+    (c >= '0' && c <= '9' ? digits : unit) += c;
+  const uint64_t count = CNumberConversion::toULong(digits, 10);
+  uint64_t factor;
+  if (unit.empty() || unit == "s")
+    factor = 1000000;
+  else if (unit == "ms")
+    factor = 1000;
+  else if (unit == "us")
+    factor = 1;
+  else
+    return def;
+  const uint64_t micros = count * factor;
+  // A count that fits but whose product does not is refused like a count
+  // beyond 32 bits, rather than wrapped into a wrong, shorter interval.
+  if (micros > UINT32_MAX)
+    TERN_THROW_SITE("standard", "CStringMap::getInterval")
+        .message("Cannot deserialize number from text.")
+        .reason("Value '%1' overflows %2 bits.", text, static_cast<int32_t>(32))
+        .raise<CNumberConversionException>();
+  return static_cast<uint32_t>(micros);
+}
+
+CTimeT CStringMap::getTime(const std::string& key, const CTimeT& def) const {
+  return CTimeT(getInt64(key, def.seconds()));
+}
+
+std::string CStringMap::getPath(const std::string& key, const std::string& def) const {
+  std::string path = get(key, def);
+  strip_trailing_any(path, "/\\");
+  return path;
+}
+
+//===-- Typed setters -----------------------------------------------------===//
+
+namespace {
+
+template <class... Args>
+std::string format(const char* pattern, Args... args) {
+  char buffer[64];
+  int n = std::snprintf(buffer, sizeof buffer, pattern, args...);
+  return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+} // namespace
+
+void CStringMap::set(const std::string& key, bool value) { (*this)[key] = value ? "true" : "false"; }
+
+void CStringMap::set(const std::string& key, int16_t value) {
+  (*this)[key] = CNumberConversion::toString(value);
+}
+
+void CStringMap::set(const std::string& key, int32_t value) {
+  (*this)[key] = CNumberConversion::toString(value);
+}
+
+void CStringMap::set(const std::string& key, uint32_t value) {
+  (*this)[key] = CNumberConversion::toString(value);
+}
+
+void CStringMap::set(const std::string& key, int64_t value) {
+  (*this)[key] = format("%lli", static_cast<long long>(value));
+}
+
+void CStringMap::set(const std::string& key, uint64_t value) {
+  (*this)[key] = format("%llu", static_cast<unsigned long long>(value));
+}
+
+void CStringMap::set(const std::string& key, float value) {
+  (*this)[key] = format("%g", static_cast<double>(value));
+}
+
+void CStringMap::set(const std::string& key, double value) {
+  // "%.17g" of a double is at most 24 bytes, well inside the buffer.
+  (*this)[key] = format("%.17g", value);
+}
+
+void CStringMap::setMicroseconds(const std::string& key, uint32_t count) {
+  (*this)[key] = format("%luus", static_cast<unsigned long>(count));
+}
+
+void CStringMap::setMilliseconds(const std::string& key, uint32_t count) {
+  (*this)[key] = format("%lums", static_cast<unsigned long>(count));
+}
+
+void CStringMap::setSeconds(const std::string& key, uint32_t count) {
+  (*this)[key] = format("%lus", static_cast<unsigned long>(count));
+}
+
+void CStringMap::setTime(const std::string& key, const CTimeT& time) {
+  (*this)[key] = format("%lli", static_cast<long long>(time.seconds()));
+}
+
+std::string CStringMap::expand(const std::string& text) const {
+  std::string result = process_control_chars(text);
+  std::string next;
+  for (const auto& entry : *this) {
+    const std::string placeholder = '%' + entry.first + '%';
+    std::size_t at = result.find(placeholder);
+    if (at == std::string::npos)
+      continue;
+    // Rebuilt in one pass per entry, continuing after each inserted value so
+    // that a value holding its own placeholder is inserted once.
+    next.clear();
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = result.find(placeholder, from)) {
+      next.append(result, from, at - from);
+      next += entry.second;
+      from = at + placeholder.size();
+    }
+    next.append(result, from, std::string::npos);
+    result.swap(next);
+  }
+  return result;
 }
 
 } // namespace tern

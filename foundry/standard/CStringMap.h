@@ -14,12 +14,25 @@
 // Entries with equivalent keys are kept in insertion order; every insertion
 // goes after the entries whose key is equivalent to its own.
 //
+// Typed getters convert the first entry's value; one with a default returns
+// the default when the key is absent OR its value is empty (getBool and
+// getInterval: only when absent). Integers go through CNumberConversion in
+// base 10 and throw CNumberConversionException for a text it rejects:
+//
+//   m.set("port", "70000");
+//   m.getUShort("port", 67);   // 4464: the low 16 bits of getULong
+//   m.getShort("port");        // throws: "Value '70000' overflows 16 bits."
+//
+// Typed setters write the value's text form into the first entry of a key.
+//
 //===----------------------------------------------------------------------===//
 #ifndef FOUNDRY_STANDARD_CSTRINGMAP_H
 #define FOUNDRY_STANDARD_CSTRINGMAP_H
 
 #include "standard/CObject.h"
+#include "standard/CTimeT.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -131,6 +144,153 @@ public:
   void set(const std::string& key, const char* value) { (*this)[key] = value; }
   /// Inserts (key, value) after every entry of an equivalent key.
   iterator add(std::string key, std::string value);
+
+  //===-- Typed getters ---------------------------------------------------===//
+  // Without a default: the first entry's value converted, or missing(key)
+  // converted when there is none ("" converts to 0).
+
+  int16_t getShort(const char* key) const { return getShort(std::string(key)); }
+  int16_t getShort(const std::string& key) const;
+  int16_t getShort(const char* key, int16_t def) const { return getShort(std::string(key), def); }
+  int16_t getShort(const std::string& key, int16_t def) const;
+
+  /// A long: 32 bits.
+  int32_t getLong(const char* key) const { return getLong(std::string(key)); }
+  int32_t getLong(const std::string& key) const;
+  int32_t getLong(const char* key, int32_t def) const { return getLong(std::string(key), def); }
+  int32_t getLong(const std::string& key, int32_t def) const;
+
+  /// An unsigned long: 32 bits.
+  uint32_t getULong(const char* key) const { return getULong(std::string(key)); }
+  uint32_t getULong(const std::string& key) const;
+  uint32_t getULong(const char* key, uint32_t def) const { return getULong(std::string(key), def); }
+  uint32_t getULong(const std::string& key, uint32_t def) const;
+
+  int64_t getInt64(const char* key) const { return getInt64(std::string(key)); }
+  int64_t getInt64(const std::string& key) const;
+  int64_t getInt64(const char* key, int64_t def) const { return getInt64(std::string(key), def); }
+  int64_t getInt64(const std::string& key, int64_t def) const;
+
+  uint64_t getUInt64(const char* key) const { return getUInt64(std::string(key)); }
+  uint64_t getUInt64(const std::string& key) const;
+  uint64_t getUInt64(const char* key, uint64_t def) const {
+    return getUInt64(std::string(key), def);
+  }
+  uint64_t getUInt64(const std::string& key, uint64_t def) const;
+
+  /// getLong, and its low 16 or 8 bits, without any range check of their own.
+  int32_t getInt(const char* key) const { return getLong(key); }
+  int32_t getInt(const std::string& key) const { return getLong(key); }
+  int16_t getInt16(const char* key) const { return static_cast<int16_t>(getLong(key)); }
+  int16_t getInt16(const std::string& key) const { return static_cast<int16_t>(getLong(key)); }
+  int8_t getChar(const char* key) const { return static_cast<int8_t>(getLong(key)); }
+  int8_t getChar(const std::string& key) const { return static_cast<int8_t>(getLong(key)); }
+
+  uint32_t getUInt(const char* key) const { return getULong(key); }
+  uint32_t getUInt(const std::string& key) const { return getULong(key); }
+  uint32_t getUInt(const char* key, uint32_t def) const { return getULong(key, def); }
+  uint32_t getUInt(const std::string& key, uint32_t def) const { return getULong(key, def); }
+
+  /// The low 16 bits of getULong: 70000 gives 4464, 65536 gives 0.
+  uint16_t getUShort(const char* key) const { return static_cast<uint16_t>(getULong(key)); }
+  uint16_t getUShort(const std::string& key) const { return static_cast<uint16_t>(getULong(key)); }
+  uint16_t getUShort(const char* key, uint16_t def) const {
+    return static_cast<uint16_t>(getULong(key, def));
+  }
+  uint16_t getUShort(const std::string& key, uint16_t def) const {
+    return static_cast<uint16_t>(getULong(key, def));
+  }
+  /// The low 8 bits of getULong.
+  uint8_t getUChar(const char* key) const { return static_cast<uint8_t>(getULong(key)); }
+  uint8_t getUChar(const std::string& key) const { return static_cast<uint8_t>(getULong(key)); }
+  uint8_t getUChar(const char* key, uint8_t def) const {
+    return static_cast<uint8_t>(getULong(key, def));
+  }
+  uint8_t getUChar(const std::string& key, uint8_t def) const {
+    return static_cast<uint8_t>(getULong(key, def));
+  }
+
+  /// atof of the value: "2.5kg" gives 2.5, "kg" gives 0; never throws.
+  float getFloat(const char* key, float def) const { return getFloat(std::string(key), def); }
+  float getFloat(const std::string& key, float def) const;
+  /// The value scanned with "%lf": "2.5kg" gives 2.5, "kg" gives `def`.
+  double getDouble(const char* key, double def) const { return getDouble(std::string(key), def); }
+  double getDouble(const std::string& key, double def) const;
+
+  /// True only for "true", "TRUE" and "True". With a default, the default
+  /// answers an absent key only: a stored empty value gives false.
+  bool getBool(const char* key) const { return getBool(std::string(key)); }
+  bool getBool(const std::string& key) const;
+  bool getBool(const char* key, bool def) const { return getBool(std::string(key), def); }
+  bool getBool(const std::string& key, bool def) const;
+
+  /// Microseconds from a count and a unit "us", "ms", "s" or none (seconds).
+  /// The digits and the other bytes of the value are gathered apart, so
+  /// "1m2s" reads as 12 ms. An absent key or another unit ("5 s", "1.5s")
+  /// gives `def`; a stored empty value gives 0. Throws
+  /// CNumberConversionException when the count or the result passes 32 bits.
+  uint32_t getInterval(const char* key, uint32_t def) const {
+    return getInterval(std::string(key), def);
+  }
+  uint32_t getInterval(const std::string& key, uint32_t def) const;
+
+  /// The time of getInt64(key, def.seconds()).
+  CTimeT getTime(const char* key, const CTimeT& def) const { return getTime(std::string(key), def); }
+  CTimeT getTime(const std::string& key, const CTimeT& def) const;
+
+  /// get(key, def) without its trailing '/' and '\' characters.
+  std::string getPath(const char* key, const std::string& def) const {
+    return getPath(std::string(key), def);
+  }
+  std::string getPath(const std::string& key, const std::string& def) const;
+
+  //===-- Typed setters (write the first entry of the key) ----------------===//
+
+  /// "true" or "false".
+  void set(const char* key, bool value) { set(std::string(key), value); }
+  void set(const std::string& key, bool value);
+  void set(const char* key, int16_t value) { set(std::string(key), value); }
+  void set(const std::string& key, int16_t value);
+  void setInt16(const char* key, int16_t value) { set(key, static_cast<int32_t>(value)); }
+  void setInt16(const std::string& key, int16_t value) { set(key, static_cast<int32_t>(value)); }
+  void set(const char* key, signed char value) { set(key, static_cast<int32_t>(value)); }
+  void set(const std::string& key, signed char value) { set(key, static_cast<int32_t>(value)); }
+  /// A long or an int.
+  void set(const char* key, int32_t value) { set(std::string(key), value); }
+  void set(const std::string& key, int32_t value);
+  void set(const char* key, uint16_t value) { set(key, static_cast<uint32_t>(value)); }
+  void set(const char* key, unsigned char value) { set(key, static_cast<uint32_t>(value)); }
+  /// An unsigned long or an unsigned int.
+  void set(const char* key, uint32_t value) { set(std::string(key), value); }
+  void set(const std::string& key, uint32_t value);
+  void set(const char* key, int64_t value) { set(std::string(key), value); }
+  void set(const std::string& key, int64_t value);
+  void set(const char* key, uint64_t value) { set(std::string(key), value); }
+  void set(const std::string& key, uint64_t value);
+  /// "%g": 0.1f gives "0.1".
+  void set(const char* key, float value) { set(std::string(key), value); }
+  void set(const std::string& key, float value);
+  /// "%.17g": 0.1 gives "0.10000000000000001".
+  void set(const char* key, double value) { set(std::string(key), value); }
+  void set(const std::string& key, double value);
+
+  /// The count with its unit: 250 gives "250us", "250ms" or "250s".
+  void setMicroseconds(const char* key, uint32_t count) { setMicroseconds(std::string(key), count); }
+  void setMicroseconds(const std::string& key, uint32_t count);
+  void setMilliseconds(const char* key, uint32_t count) { setMilliseconds(std::string(key), count); }
+  void setMilliseconds(const std::string& key, uint32_t count);
+  void setSeconds(const char* key, uint32_t count) { setSeconds(std::string(key), count); }
+  void setSeconds(const std::string& key, uint32_t count);
+  /// The time's seconds since 1970.
+  void setTime(const char* key, const CTimeT& time) { setTime(std::string(key), time); }
+  void setTime(const std::string& key, const CTimeT& time);
+
+  /// The text with its backslash escapes expanded (process_control_chars),
+  /// then each "%key%" replaced by the value, entry by entry in iteration
+  /// order and case-sensitively. A replacement is not searched again for the
+  /// same placeholder, but is for those of later entries:
+  ///   {name=world}: "hi %name%\n" -> "hi world" + line feed
+  std::string expand(const std::string& text) const;
 
 private:
   std::string separator_ = "\n";

@@ -1,6 +1,8 @@
 //===- CStringMapTest.cpp - Tests of the string map -----------------------===//
 #include "standard/CStringMap.h"
 
+#include "standard/CNumberConversionException.h"
+#include "standard/CTimeT.h"
 #include "standard/tern_text.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +312,273 @@ TEST(CStringMapTest, SetFromAnotherMapWritesFirstEntries) {
   EXPECT_EQ(entries(map), (Entries{{"a", "5"}, {"a", "2"}, {"b", "3"}, {"c", "7"}}));
   map.set(map);
   EXPECT_EQ(entries(map), (Entries{{"a", "2"}, {"a", "2"}, {"b", "3"}, {"c", "7"}}));
+}
+
+//===-- Typed values ------------------------------------------------------===//
+
+// The text of the exception that `call` throws, or "" when it throws none.
+template <class F>
+std::string thrownText(F call) {
+  try {
+    call();
+  } catch (const tern::CNumberConversionException& caught) {
+    tern::CException e(caught);
+    return e.text();
+  }
+  return "";
+}
+
+TEST(CStringMapTest, IntegerGettersAndTheirDefaults) {
+  const tern::CStringMap map("n=12\nbad=12x\nempty=\nneg=-5\n", "\n", 0, false);
+  struct Row {
+    const char* key;
+    const char* expected;  // getULong(key, 3) as text, or the exception's text
+  } rows[] = {
+      {"n", "12"},
+      {"absent", "3"},
+      {"empty", "3"},  // an empty value counts as absent for a default
+      {"bad", "Cannot deserialize number '12x' from text."},
+      {"neg", "Cannot deserialize number from text. (Invalid format '-5' appears signed.)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    std::string result;
+    std::string thrown = thrownText([&] { result = std::to_string(map.getULong(row.key, 3)); });
+    EXPECT_EQ(thrown.empty() ? result : thrown, row.expected);
+  }
+  // Without a default an absent or empty value converts as "", which is 0.
+  EXPECT_EQ(map.getULong("absent"), 0u);
+  EXPECT_EQ(map.getULong("empty"), 0u);
+  EXPECT_EQ(map.getLong("absent"s), 0);
+  EXPECT_EQ(map.getShort("neg"), -5);
+  EXPECT_EQ(map.getShort("neg"s, 7), -5);
+  EXPECT_EQ(map.getLong("neg"), -5);
+  EXPECT_EQ(map.getInt("neg"), -5);
+  EXPECT_EQ(map.getInt64("neg", 1), -5);
+  EXPECT_EQ(map.getUInt("n"), 12u);
+  EXPECT_EQ(map.getUInt("empty", 9), 9u);
+  EXPECT_NE(thrownText([&] { map.getLong("bad"); }), "");
+  EXPECT_NE(thrownText([&] { map.getInt64("bad", 0); }), "");
+}
+
+TEST(CStringMapTest, NarrowingKeepsTheLowBits) {
+  tern::CStringMap map("big=70000\nedge=65536\nminus=-70000\nc=200\nhuge=4294967296\n"
+                       "top=18446744073709551615\n",
+                       "\n", 0, false);
+  EXPECT_EQ(map.getUShort("big"), 4464);
+  EXPECT_EQ(map.getUShort("big", 67), 4464);
+  EXPECT_EQ(map.getUShort("edge"), 0);
+  EXPECT_EQ(map.getUShort("absent", 67), 67);
+  EXPECT_EQ(map.getUChar("big"), 112);  // 70000 = 0x11170
+  EXPECT_EQ(map.getUChar("absent"s, 200), 200);
+  EXPECT_EQ(map.getInt16("big"), 4464);
+  EXPECT_EQ(map.getInt16("minus"), -4464);
+  EXPECT_EQ(map.getChar("c"), -56);
+  // getShort checks the range itself; the 32-bit getters check 32 bits.
+  EXPECT_EQ(thrownText([&] { map.getShort("big"); }),
+            "Cannot deserialize number from text. (Value '70000' overflows 16 bits.)");
+  EXPECT_EQ(thrownText([&] { map.getUShort("huge"); }),
+            "Cannot deserialize number from text. (Value '4294967296' overflows 32 bits.)");
+  EXPECT_NE(thrownText([&] { map.getInt16("huge"); }), "");
+  EXPECT_EQ(map.getInt64("huge"), 4294967296);
+  EXPECT_EQ(map.getUInt64("top"), UINT64_MAX);
+  EXPECT_EQ(map.getUInt64("absent", 5), 5u);
+}
+
+// A map whose absent keys read as "7".
+class Seven : public tern::CStringMap {
+public:
+  const std::string& missing(const std::string&) const override { return seven_; }
+
+private:
+  std::string seven_ = "7";
+};
+
+TEST(CStringMapTest, GettersWithoutDefaultConvertMissing) {
+  Seven map;
+  EXPECT_EQ(map.getLong("absent"), 7);
+  EXPECT_EQ(map.getUShort("absent"), 7);
+  EXPECT_EQ(map.getLong("absent", 3), 3);
+  map["empty"] = "";
+  EXPECT_EQ(map.getLong("empty"), 0);
+}
+
+TEST(CStringMapTest, GetBool) {
+  struct Row {
+    const char* value;  // nullptr: the key is absent
+    bool plain, withTrue, withFalse;
+  } rows[] = {
+      {"true", true, true, true},     {"TRUE", true, true, true},
+      {"True", true, true, true},     {"tRUE", false, false, false},
+      {"yes", false, false, false},   {"1", false, false, false},
+      {"true ", false, false, false}, {"", false, false, false},  // stored empty: not the default
+      {nullptr, false, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value ? row.value : "(absent)");
+    tern::CStringMap map(false);
+    if (row.value != nullptr)
+      map["k"] = row.value;
+    EXPECT_EQ(map.getBool("k"), row.plain);
+    EXPECT_EQ(map.getBool("k", true), row.withTrue);
+    EXPECT_EQ(map.getBool("k"s, false), row.withFalse);
+  }
+}
+
+TEST(CStringMapTest, GetInterval) {
+  const uint32_t dflt = 42;
+  struct Row {
+    const char* value;  // nullptr: the key is absent
+    const char* expected;  // microseconds, or the exception's text
+  } rows[] = {
+      {"250ms", "250000"},
+      {"3", "3000000"},
+      {"3s", "3000000"},
+      {"7us", "7"},
+      {"1m2s", "12000"},   // digits and unit are gathered apart
+      {"ms5", "5000"},
+      {"s", "0"},
+      {"", "0"},           // stored empty: not the default
+      {nullptr, "42"},
+      {"5 s", "42"},
+      {"1.5s", "42"},
+      {"-5s", "42"},
+      {"5MS", "42"},       // units are case-sensitive
+      {"5min", "42"},
+      {"4294s", "4294000000"},
+      {"4294967295us", "4294967295"},
+      {"4295s", "Cannot deserialize number from text. (Value '4295s' overflows 32 bits.)"},
+      {"4294967296us",
+       "Cannot deserialize number from text. (Value '4294967296' overflows 32 bits.)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value ? row.value : "(absent)");
+    tern::CStringMap map(false);
+    if (row.value != nullptr)
+      map["k"] = row.value;
+    std::string result;
+    std::string thrown = thrownText([&] { result = std::to_string(map.getInterval("k", dflt)); });
+    EXPECT_EQ(thrown.empty() ? result : thrown, row.expected);
+  }
+}
+
+TEST(CStringMapTest, FloatingGetters) {
+  const tern::CStringMap map("w=2.5kg\nunit=kg\nempty=\nexp=1e3\n", "\n", 0, false);
+  EXPECT_EQ(map.getFloat("w", 9), 2.5f);
+  EXPECT_EQ(map.getDouble("w", 9), 2.5);
+  EXPECT_EQ(map.getFloat("unit", 9), 0.0f);  // atof: not a number is 0
+  EXPECT_EQ(map.getDouble("unit", 9), 9.0);  // nothing scanned: the default
+  EXPECT_EQ(map.getFloat("empty", 9), 9.0f);
+  EXPECT_EQ(map.getDouble("empty"s, 9), 9.0);
+  EXPECT_EQ(map.getDouble("absent", 9), 9.0);
+  EXPECT_EQ(map.getDouble("exp", 9), 1000.0);
+}
+
+TEST(CStringMapTest, GetPath) {
+  struct Row {
+    const char* value;  // nullptr: the key is absent
+    std::string expected;
+  } rows[] = {
+      {"dir/sub/\\", "dir/sub"},
+      {"/", ""},
+      {"\\/\\", ""},
+      {"a\\b", "a\\b"},
+      {"/root", "/root"},
+      {nullptr, "default"},
+      {"", "default"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value ? row.value : "(absent)");
+    tern::CStringMap map(false);
+    if (row.value != nullptr)
+      map["k"] = row.value;
+    EXPECT_EQ(map.getPath("k", "default//"), row.expected);
+    EXPECT_EQ(map.getPath("k"s, "default\\"s), row.expected);
+  }
+}
+
+TEST(CStringMapTest, TypedSettersWriteTextForms) {
+  tern::CStringMap map(false);
+  map.set("b1", true);
+  map.set("b0"s, false);
+  map.set("short", static_cast<int16_t>(-32768));
+  map.setInt16("int16", static_cast<int16_t>(-5));
+  map.set("schar", static_cast<signed char>(-3));
+  map.set("long", INT32_MIN);
+  map.set("int"s, 12);
+  map.set("ushort", static_cast<uint16_t>(65535));
+  map.set("uchar", static_cast<unsigned char>(255));
+  map.set("ulong", UINT32_MAX);
+  map.set("i64", INT64_MIN);
+  map.set("u64"s, UINT64_MAX);
+  map.set("float", 0.1f);
+  map.set("double", 0.1);
+  map.set("big"s, 1e300);
+  map.setMicroseconds("us", 250);
+  map.setMilliseconds("ms"s, 250);
+  map.setSeconds("s", 250);
+  map.setTime("time", tern::CTimeT(-86400));
+  EXPECT_EQ(map.toString(",", false, ""),
+            "b0=false,b1=true,big=1.0000000000000001e+300,double=0.10000000000000001,"
+            "float=0.1,i64=-9223372036854775808,int=12,int16=-5,long=-2147483648,ms=250ms,"
+            "s=250s,schar=-3,short=-32768,time=-86400,u64=18446744073709551615,uchar=255,"
+            "ulong=4294967295,us=250us,ushort=65535");
+  // And back.
+  EXPECT_TRUE(map.getBool("b1"));
+  EXPECT_FALSE(map.getBool("b0", true));
+  EXPECT_EQ(map.getShort("short"), -32768);
+  EXPECT_EQ(map.getLong("long"), INT32_MIN);
+  EXPECT_EQ(map.getULong("ulong"), UINT32_MAX);
+  EXPECT_EQ(map.getInt64("i64"), INT64_MIN);
+  EXPECT_EQ(map.getUInt64("u64"), UINT64_MAX);
+  EXPECT_EQ(map.getDouble("double", 0), 0.1);
+  EXPECT_EQ(map.getFloat("float", 0), 0.1f);
+  EXPECT_EQ(map.getInterval("us", 0), 250u);
+  EXPECT_EQ(map.getInterval("ms", 0), 250000u);
+  EXPECT_EQ(map.getInterval("s", 0), 250000000u);
+  EXPECT_EQ(map.getTime("time", tern::CTimeT(5)).seconds(), -86400);
+  EXPECT_EQ(map.getTime("absent", tern::CTimeT(5)).seconds(), 5);
+}
+
+TEST(CStringMapTest, TypedSettersWriteTheFirstEntryOnly) {
+  tern::CStringMap map("a=1\na=2\n");
+  map.set("a", 5);
+  map.set("b", 6u);
+  EXPECT_EQ(map.toString(",", false, ""), "a=5,a=2,b=6");
+}
+
+TEST(CStringMapTest, Expand) {
+  struct Row {
+    const char* name;
+    std::string entries;
+    bool ignoreCase;
+    std::string text, expanded;
+  } rows[] = {
+      {"every occurrence", "name=world", false, "hi %name%, %name%!", "hi world, world!"},
+      {"own placeholder", "self=%self%", false, "x %self% y", "x %self% y"},
+      {"case-sensitive", "name=world", true, "%NAME% %name%", "%NAME% world"},
+      {"escapes first", "name=world", false, "a\\n%name%", "a\nworld"},
+      {"values not expanded", "v=\\n", false, "%v%", "\\n"},
+      {"later entry sees earlier value", "a=%b%\nb=B", false, "%a%", "B"},
+      {"earlier entry misses later value", "a=A\nb=%a%", false, "%b%", "%a%"},
+      {"first of duplicates", "a=1\na=2", false, "%a%", "1"},
+      {"left alone", "a=1", false, "100% %b% %a", "100% %b% %a"},
+      {"adjacent", "a=1", false, "%a%%a%", "11"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    tern::CStringMap map(row.entries, "\n", 0, row.ignoreCase);
+    EXPECT_EQ(map.expand(row.text), row.expanded);
+  }
+  tern::CStringMap map("a=1");
+  try {
+    map.expand("%a%\\x4");
+    ADD_FAILURE() << "no exception";
+  } catch (const tern::CException& caught) {
+    tern::CException e(caught);
+    EXPECT_EQ(e.text(), "Cannot process control characters in text '%a%\\x4'. "
+                        "(Insufficient digits for a hex escape sequence.)");
+  }
 }
 
 } // namespace
