@@ -2,8 +2,6 @@
 
 #include "rconsole_base/CRecordVerdict.h"
 
-#include "standard/tern_text.h"
-
 #include <cstring>
 
 namespace tern {
@@ -91,34 +89,51 @@ FirstEntries findFirst(const std::string& record, const std::string* keys, int k
   return result;
 }
 
-std::string valueOr(const std::string& record, const FirstEntries& entries, int index,
-                    const std::string& fallback) {
-  if (!entries.found[index] || entries.value[index].empty())
-    return fallback;
-  const Span& span = entries.value[index];
-  return record.substr(span.begin, span.end - span.begin);
+// The value of a key's first entry, or nothing when it is absent or empty
+// (the string map's get with an empty default).
+Span valueOf(const FirstEntries& entries, int index) {
+  return entries.found[index] ? entries.value[index] : Span{};
+}
+
+// equal_nocase on the value as a C text: it ends at its first zero byte, and
+// only the letters A to Z fold.
+bool equalsNoCase(const char* text, const Span& span, const char* word) {
+  std::size_t i = span.begin;
+  for (; *word != '\0'; ++word, ++i) {
+    if (i == span.end)
+      return false;
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+    if (c != *word)
+      return false;
+  }
+  return i == span.end || text[i] == '\0';
 }
 
 } // namespace
 
 std::string CRecordVerdict::lookup(const std::string& record, const std::string& key,
                                    const std::string& fallback) {
-  return valueOr(record, findFirst(record, &key, 1), 0, fallback);
+  const Span value = valueOf(findFirst(record, &key, 1), 0);
+  if (value.empty())
+    return fallback;
+  return record.substr(value.begin, value.end - value.begin);
 }
 
 int32_t CRecordVerdict::judge(const std::string& record, std::string& lastMessage) {
   static const std::string keys[2] = {"code", "message"};
   const FirstEntries entries = findFirst(record, keys, 2);
-  const std::string code = valueOr(record, entries, 0, std::string());
-  if (equal_nocase(code, "nak")) {
-    lastMessage = valueOr(record, entries, 1, std::string());
+  const Span code = valueOf(entries, 0);
+  const bool nak = equalsNoCase(record.data(), code, "nak");
+  if (!nak && !equalsNoCase(record.data(), code, "ack"))
+    return NONE;
+  // Assigned in place: every record of a listing may carry a message.
+  const Span message = valueOf(entries, 1);
+  lastMessage.assign(record, message.begin, message.end - message.begin);
+  if (nak)
     return NAK;
-  }
-  if (equal_nocase(code, "ack")) {
-    lastMessage = valueOr(record, entries, 1, std::string());
-    return lastMessage.empty() ? NONE : ACK;
-  }
-  return NONE;
+  return lastMessage.empty() ? NONE : ACK;
 }
 
 } // namespace tern

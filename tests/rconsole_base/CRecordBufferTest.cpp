@@ -130,6 +130,53 @@ TEST(CRecordBufferTest, ClearDropsWhatWasLeft) {
   EXPECT_FALSE(end);
 }
 
+// The cutting rule read literally: the first line feed whose next byte has
+// arrived and is '\n' or '-'.
+Cut cutByTheRule(std::string text) {
+  Cut cut;
+  for (;;) {
+    std::size_t lf = text.find('\n');
+    while (lf != std::string::npos && lf + 1 < text.size() && text[lf + 1] != '\n' &&
+           text[lf + 1] != '-')
+      lf = text.find('\n', lf + 1);
+    if (lf == std::string::npos || lf + 1 >= text.size())
+      break;
+    cut.records.push_back(text.substr(0, lf + 1));
+    if (text[lf + 1] == '\n' && cut.endAt < 0)
+      cut.endAt = static_cast<int>(cut.records.size()) - 1;
+    text.erase(0, lf + 2);
+  }
+  cut.pending = std::to_string(text.size());
+  return cut;
+}
+
+// Texts made of line feeds, dashes, zero bytes and letters, with lines long
+// and short, cut in pieces of many sizes.
+TEST(CRecordBufferTest, AgreesWithTheRuleOnMixedTexts) {
+  uint32_t state = 2024;
+  auto next = [&state](uint32_t range) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % range;
+  };
+  const char alphabet[] = {'\n', '-', '\0', 'a', '=', 'b'};
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const uint32_t length = next(300);
+    const uint32_t letterRun = 1 + next(40); // how long lines tend to be
+    for (uint32_t i = 0; i < length; ++i)
+      text += next(letterRun) == 0 ? alphabet[next(3)] : alphabet[3 + next(3)];
+    const Cut expected = cutByTheRule(text);
+    for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(16), std::size_t(17),
+                              std::size_t(64), text.size() + 1}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", pieces of " + std::to_string(piece));
+      const Cut cut = cutInPieces(text, piece);
+      EXPECT_EQ(cut.records, expected.records);
+      EXPECT_EQ(cut.endAt, expected.endAt);
+      EXPECT_EQ(cut.pending, expected.pending);
+    }
+  }
+}
+
 // Only the unfinished record stays buffered, however long the response.
 TEST(CRecordBufferTest, HoldsOnlyTheUnfinishedRecord) {
   const std::string record = "key=value\nother=value\n";

@@ -1,0 +1,502 @@
+//===- CRConsoleClientSessionTest.cpp - The console client against a peer -===//
+//
+// Every test runs the client against the test console peer on loopback. The
+// peer ciphers with OpenSSL's Blowfish and refuses a login block that is not
+// byte for byte the one a correct client builds, so an accepted login checks
+// the whole challenge answer.
+//
+//===----------------------------------------------------------------------===//
+#include "rconsole_base/CExNoResponse.h"
+#include "rconsole_base/CRConsoleClient.h"
+
+#include "peer/PeerProcess.h"
+#include "standard/CEndpoint.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using tern_test::PeerProcess;
+using testing::HasSubstr;
+using testing::Not;
+
+const char* const kHeader = "Welcome to the test console peer.\n\n";
+
+// A client that answers the login from its fields and keeps what it is
+// shown.
+class RecordingClient : public CRConsoleClient {
+public:
+  explicit RecordingClient(int32_t timeoutSec = 3, uint16_t queryPort = 67,
+                           uint16_t queryPort6 = 547)
+      : CRConsoleClient("Test Console", queryPort, queryPort6, timeoutSec, 10) {}
+
+  // Successive answers of getPassword; the last one repeats.
+  std::vector<std::string> passwords{"secret"};
+  std::string user = "admin";
+  int passwordAnswers = -1; // how many times getPassword answers true; -1: always
+  bool giveUser = true;
+  int reconnectAnswers = 0; // how many times confirmReconnect answers true
+
+  int passwordAsked = 0;
+  int userAsked = 0;
+  int reconnectAsked = 0;
+  std::vector<int32_t> failuresWhenAsked;
+  std::string header;
+  std::string printed;
+  std::vector<std::string> records;
+
+  bool getPassword(std::string& password) override {
+    failuresWhenAsked.push_back(getLoginFailures());
+    const std::size_t index = std::min<std::size_t>(passwordAsked, passwords.size() - 1);
+    ++passwordAsked;
+    password = passwords[index];
+    return passwordAnswers < 0 || passwordAsked <= passwordAnswers;
+  }
+  bool getUser(std::string& name) override {
+    ++userAsked;
+    name = user;
+    return giveUser;
+  }
+  void printHeader(std::string text) override { header += text; }
+  void printResponse(const char* data, int32_t length) override { printed.append(data, length); }
+  void onRecord(std::string record) override { records.push_back(record); }
+  bool confirmReconnect() override { return ++reconnectAsked <= reconnectAnswers; }
+};
+
+std::string serverOf(const PeerProcess& peer, const char* host = "127.0.0.1") {
+  return std::string(host) + ":" + std::to_string(peer.udpPort());
+}
+
+// Text of the exception that `action` throws, or a note that it threw none.
+template <class Action>
+std::string thrownText(Action action) {
+  try {
+    action();
+  } catch (tern::CException& e) {
+    return e.text();
+  }
+  return "(nothing thrown)";
+}
+
+// A script file for the peer's --script option, removed with the object.
+class ScriptFile {
+public:
+  explicit ScriptFile(const std::string& text) {
+    char name[] = "/tmp/rconsole_script_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0)
+      ::close(fd);
+    path_ = name;
+    std::ofstream(path_) << text;
+  }
+  ~ScriptFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+// "list" gets three records: a nak, then two acks with messages.
+const char* const kListScript = "> list\n"
+                                "code=nak\n"
+                                "message=first\n"
+                                "-\n"
+                                "code=ack\n"
+                                "message=second\n"
+                                "- separator text\n"
+                                "code=ack\n"
+                                "message=third\n"
+                                "\n";
+const std::string kListResponse = "code=nak\nmessage=first\n-\ncode=ack\nmessage=second\n"
+                                  "- separator text\ncode=ack\nmessage=third\n\n";
+const std::vector<std::string> kListRecords = {"code=nak\nmessage=first\n",
+                                               "\ncode=ack\nmessage=second\n",
+                                               " separator text\ncode=ack\nmessage=third\n"};
+
+//===----------------------------------------------------------------------===//
+// Sessions
+//===----------------------------------------------------------------------===//
+
+TEST(CRConsoleClientSessionTest, EncipheredSession) {
+  PeerProcess peer({});
+  RecordingClient client;
+  ASSERT_TRUE(client.connect(serverOf(peer)));
+  EXPECT_TRUE(client.isEncrypted());
+  EXPECT_EQ(client.header, kHeader);
+  EXPECT_EQ(client.getServer(), serverOf(peer));
+  EXPECT_THAT(peer.log(), HasSubstr("login accepted: user 'admin', short key of 6 bytes"));
+
+  EXPECT_EQ(client.sendCommand("show version"), CRConsoleClient::RESULT_ACK);
+  EXPECT_EQ(client.getLastMessage(), "show version");
+  EXPECT_EQ(client.getRecordCount(), 1u);
+  EXPECT_EQ(client.records, std::vector<std::string>{"code=ack\nmessage=show version\n"});
+  // The response arrives deciphered with its zero padding.
+  const std::string plain = "code=ack\nmessage=show version\n\n";
+  EXPECT_EQ(client.printed, plain + std::string(32 - plain.size(), '\0'));
+
+  client.records.clear();
+  EXPECT_EQ(client.sendCommand("nak No such scope.\n\n\n"), CRConsoleClient::RESULT_NAK);
+  EXPECT_EQ(client.getLastMessage(), "No such scope.");
+  EXPECT_EQ(client.getRecordCount(), 1u);
+}
+
+TEST(CRConsoleClientSessionTest, ClearSessionSkipsTheLogin) {
+  PeerProcess peer({"--clear"});
+  RecordingClient client;
+  ASSERT_TRUE(client.connect(serverOf(peer)));
+  EXPECT_FALSE(client.isEncrypted());
+  EXPECT_EQ(client.passwordAsked, 0);
+  EXPECT_EQ(client.userAsked, 0);
+  EXPECT_EQ(client.header, kHeader);
+  EXPECT_THAT(peer.log(), Not(HasSubstr("login")));
+
+  EXPECT_EQ(client.sendCommand("hello"), CRConsoleClient::RESULT_ACK);
+  EXPECT_EQ(client.printed, "code=ack\nmessage=hello\n\n");
+  EXPECT_EQ(client.getLastMessage(), "hello");
+}
+
+TEST(CRConsoleClientSessionTest, ScriptedRecordsInBothModes) {
+  ScriptFile script(kListScript);
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "clear" : "enciphered");
+    std::vector<std::string> args{"--script", script.path()};
+    if (clear)
+      args.push_back("--clear");
+    PeerProcess peer(args);
+    RecordingClient client;
+    ASSERT_TRUE(client.connect(serverOf(peer)));
+    EXPECT_EQ(client.sendCommand("list"), CRConsoleClient::RESULT_ACK);
+    EXPECT_EQ(client.records, kListRecords);
+    EXPECT_EQ(client.getRecordCount(), 3u);
+    EXPECT_EQ(client.getLastMessage(), "third");
+  }
+}
+
+TEST(CRConsoleClientSessionTest, IPv6Session) {
+  PeerProcess peer({"--bind", "::1"});
+  RecordingClient client;
+  ASSERT_TRUE(client.connect("[::1]:" + std::to_string(peer.udpPort())));
+  EXPECT_EQ(client.header, kHeader);
+  EXPECT_EQ(client.sendCommand("over six"), CRConsoleClient::RESULT_ACK);
+  EXPECT_EQ(client.getLastMessage(), "over six");
+}
+
+// Without a port in the server text the query goes to `port`, or to `port6`
+// for an IPv6 server; the other one points nowhere here.
+TEST(CRConsoleClientSessionTest, QueryPortByFamily) {
+  {
+    PeerProcess peer({});
+    RecordingClient client(3, peer.udpPort(), 9);
+    EXPECT_TRUE(client.connect("127.0.0.1"));
+  }
+  {
+    PeerProcess peer({"--bind", "::1"});
+    RecordingClient client(3, 9, peer.udpPort());
+    EXPECT_TRUE(client.connect("::1"));
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Login
+//===----------------------------------------------------------------------===//
+
+TEST(CRConsoleClientSessionTest, LoginKeyAndUserName) {
+  const std::string twenty = "abcdefghijklmnopqrst";
+  const std::string otherTail = "abcdefgXXXXXXXXXXXXX"; // same first 7 bytes
+  const std::string longUser(300, 'u');
+  struct Row {
+    const char* name;
+    std::vector<std::string> peerArgs;
+    std::string password;
+    std::string user;
+    bool accepted;
+    const char* logged;
+  };
+  const Row rows[] = {
+      {"long key: all 20 bytes count",
+       {"--long-key", "--password", twenty},
+       twenty,
+       "admin",
+       true,
+       "long key of 20 bytes"},
+      {"long key: a different tail is refused",
+       {"--long-key", "--password", twenty},
+       otherTail,
+       "admin",
+       false,
+       "login refused"},
+      {"short key: only 7 bytes count",
+       {"--password", twenty},
+       otherTail,
+       "admin",
+       true,
+       "short key of 7 bytes"},
+      {"empty password keyed as one blank", {"--password", " "}, "", "admin", true,
+       "short key of 1 bytes"},
+      {"user name cut to 250 bytes",
+       {"--user", longUser.substr(0, 250)},
+       "secret",
+       longUser,
+       true,
+       "login accepted"},
+      {"wrong user name", {}, "secret", "root", false, "login refused"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PeerProcess peer(row.peerArgs);
+    RecordingClient client;
+    client.passwords = {row.password};
+    client.user = row.user;
+    const std::string text = thrownText([&] { client.connect(serverOf(peer)); });
+    if (row.accepted)
+      EXPECT_EQ(text, "(nothing thrown)");
+    else
+      EXPECT_THAT(text, HasSubstr("(The password is incorrect.)"));
+    EXPECT_THAT(peer.log(), HasSubstr(row.logged));
+  }
+}
+
+TEST(CRConsoleClientSessionTest, WrongPassword) {
+  PeerProcess peer({});
+  RecordingClient client;
+  client.passwords = {"wrong"};
+  EXPECT_EQ(thrownText([&] { client.connect(serverOf(peer)); }),
+            "Failed to login to remote server '127.0.0.1:" + std::to_string(peer.tcpPort()) +
+                "'. (The password is incorrect.)");
+  EXPECT_THAT(peer.log(), HasSubstr("login refused"));
+}
+
+TEST(CRConsoleClientSessionTest, RetriedLoginCountsFailures) {
+  PeerProcess peer({});
+  RecordingClient client;
+  client.setRetryLogin(true);
+  client.passwords = {"wrong", "also wrong", "secret"};
+  ASSERT_TRUE(client.connect(serverOf(peer)));
+  EXPECT_EQ(client.failuresWhenAsked, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(client.getLoginFailures(), 0);
+  EXPECT_EQ(client.sendCommand("after retries"), CRConsoleClient::RESULT_ACK);
+}
+
+TEST(CRConsoleClientSessionTest, AbandonedLogin) {
+  PeerProcess peer({});
+  {
+    RecordingClient client;
+    client.passwordAnswers = 0;
+    EXPECT_FALSE(client.connect(serverOf(peer)));
+    EXPECT_EQ(client.userAsked, 0);
+  }
+  {
+    RecordingClient client;
+    client.giveUser = false;
+    EXPECT_FALSE(client.connect(serverOf(peer)));
+    EXPECT_EQ(client.passwordAsked, 1);
+  }
+}
+
+TEST(CRConsoleClientSessionTest, LoginBlockFailures) {
+  {
+    PeerProcess peer({"--close-login-after", "100"});
+    RecordingClient client;
+    EXPECT_EQ(thrownText([&] { client.connect(serverOf(peer)); }),
+              "Can't communicate with the server.");
+  }
+  {
+    // Each read of the login block waits at most the 1-second limit.
+    PeerProcess peer({"--chunk", "512", "--chunk-delay", "3000"});
+    RecordingClient client(1);
+    EXPECT_EQ(thrownText([&] { client.connect(serverOf(peer)); }),
+              "Can't communicate with the server. (Timer expired)");
+  }
+}
+
+TEST(CRConsoleClientSessionTest, RefusedConnection) {
+  PeerProcess peer({"--refuse"});
+  RecordingClient client;
+  EXPECT_EQ(thrownText([&] { client.connect(serverOf(peer)); }),
+            "Cannot connect to server 127.0.0.1:" + std::to_string(peer.tcpPort()) +
+                ". (Connection refused)");
+}
+
+//===----------------------------------------------------------------------===//
+// Port query
+//===----------------------------------------------------------------------===//
+
+TEST(CRConsoleClientSessionTest, SilentServer) {
+  PeerProcess peer({"--silent"});
+  RecordingClient client(1);
+  try {
+    client.connect(serverOf(peer));
+    ADD_FAILURE() << "nothing thrown";
+  } catch (CExNoResponse& e) {
+    EXPECT_EQ(e.text(),
+              "Cannot connect. (The Test Console service is not running on the remote server.)");
+    EXPECT_EQ(e.function(), "CRConsoleClient::_queryPort");
+    EXPECT_EQ(e.module(), "rconsole_base");
+  }
+}
+
+TEST(CRConsoleClientSessionTest, RepliesFromOtherAddressesAreIgnored) {
+  {
+    // The spoofed "0" would end in "Invalid port." if it were taken.
+    PeerProcess peer({"--spoof"});
+    RecordingClient client;
+    EXPECT_TRUE(client.connect(serverOf(peer)));
+    EXPECT_THAT(peer.log(), HasSubstr("spoofed"));
+  }
+  {
+    // Only the spoofed reply comes: the query runs out of time.
+    PeerProcess peer({"--spoof", "--silent", "--spoof-reply", "1,clear"});
+    RecordingClient client(1);
+    EXPECT_THROW(client.connect(serverOf(peer)), CExNoResponse);
+  }
+}
+
+TEST(CRConsoleClientSessionTest, PortReplies) {
+  {
+    PeerProcess peer({"--reply", "0"});
+    RecordingClient client;
+    EXPECT_EQ(thrownText([&] { client.connect(serverOf(peer)); }),
+              "Cannot connect to server '" + serverOf(peer) + "'. (Invalid port.)");
+  }
+  {
+    PeerProcess peer({"--clear", "--reply", "{tcp},clear,and more"});
+    RecordingClient client;
+    EXPECT_TRUE(client.connect(serverOf(peer)));
+    EXPECT_FALSE(client.isEncrypted());
+  }
+  {
+    // A reply that does not fit the 199 bytes read is a failed receive.
+    PeerProcess peer({"--reply", "{tcp}," + std::string(250, 'x')});
+    RecordingClient client(1);
+    EXPECT_THROW(client.connect(serverOf(peer)), CExNoResponse);
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Responses in pieces and cut short
+//===----------------------------------------------------------------------===//
+
+TEST(CRConsoleClientSessionTest, ByteByByteGivesTheSameRecords) {
+  ScriptFile script(kListScript);
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "clear" : "enciphered");
+    std::vector<std::string> args{"--script", script.path()};
+    if (clear)
+      args.push_back("--clear");
+    std::vector<std::string> piecewise = args;
+    piecewise.insert(piecewise.end(), {"--chunk", "1", "--chunk-delay", "0"});
+
+    PeerProcess wholePeer(args);
+    RecordingClient whole;
+    ASSERT_TRUE(whole.connect(serverOf(wholePeer)));
+    const int32_t wholeResult = whole.sendCommand("list");
+
+    PeerProcess bytePeer(piecewise);
+    RecordingClient bytes;
+    ASSERT_TRUE(bytes.connect(serverOf(bytePeer)));
+    EXPECT_EQ(bytes.header, whole.header);
+    EXPECT_EQ(bytes.sendCommand("list"), wholeResult);
+    EXPECT_EQ(bytes.records, whole.records);
+    EXPECT_EQ(bytes.getRecordCount(), whole.getRecordCount());
+    EXPECT_EQ(bytes.getLastMessage(), whole.getLastMessage());
+    EXPECT_EQ(bytes.printed, whole.printed);
+    EXPECT_EQ(whole.records, kListRecords);
+  }
+}
+
+// The peer closes after `cut` response bytes: the records cut so far stay
+// counted and the result is "closed". On an enciphered connection the
+// incomplete last block is dropped and the whole blocks are delivered.
+TEST(CRConsoleClientSessionTest, CloseMidResponse) {
+  ScriptFile script(kListScript);
+  // Just past the marker of the second record.
+  const std::size_t secondMarker = kListResponse.find("\n- separator") + 2;
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "clear" : "enciphered");
+    const std::size_t delivered = clear ? secondMarker : (secondMarker + 7) / 8 * 8;
+    const std::size_t cut = clear ? delivered : delivered + 3;
+    std::vector<std::string> args{"--script", script.path(), "--close-after",
+                                  std::to_string(cut)};
+    if (clear)
+      args.push_back("--clear");
+    PeerProcess peer(args);
+    RecordingClient client;
+    ASSERT_TRUE(client.connect(serverOf(peer)));
+    EXPECT_EQ(client.sendCommand("list"), CRConsoleClient::RESULT_CLOSED);
+    EXPECT_EQ(client.getRecordCount(), 2u);
+    EXPECT_EQ(client.records,
+              (std::vector<std::string>{kListRecords[0], kListRecords[1]}));
+    EXPECT_EQ(client.getLastMessage(), "second");
+    EXPECT_EQ(client.printed, kListResponse.substr(0, delivered));
+  }
+}
+
+TEST(CRConsoleClientSessionTest, CloseBeforeTheResponse) {
+  PeerProcess peer({"--close-after", "0"});
+  RecordingClient client;
+  ASSERT_TRUE(client.connect(serverOf(peer)));
+  EXPECT_EQ(client.sendCommand("anything"), CRConsoleClient::RESULT_CLOSED);
+  EXPECT_EQ(client.getRecordCount(), 0u);
+  EXPECT_EQ(client.reconnectAsked, 1);
+}
+
+TEST(CRConsoleClientSessionTest, ReconnectSendsTheCommandAgain) {
+  {
+    // The new connection closes as well; the second time no reconnect.
+    PeerProcess peer({"--close-after", "0"});
+    RecordingClient client;
+    client.reconnectAnswers = 1;
+    ASSERT_TRUE(client.connect(serverOf(peer)));
+    EXPECT_EQ(client.sendCommand("again"), CRConsoleClient::RESULT_CLOSED);
+    EXPECT_EQ(client.reconnectAsked, 2);
+    EXPECT_EQ(client.passwordAsked, 2);
+    const std::string log = peer.log();
+    EXPECT_NE(log.find("login accepted"), log.rfind("login accepted"));
+  }
+  {
+    // The login of the reconnect is abandoned.
+    PeerProcess peer({"--close-after", "0"});
+    RecordingClient client;
+    client.reconnectAnswers = 1;
+    client.passwordAnswers = 1;
+    ASSERT_TRUE(client.connect(serverOf(peer)));
+    EXPECT_EQ(thrownText([&] { client.sendCommand("again"); }),
+              "Failed to reconnect to remote server. (Reconnect cancelled by user request.)");
+  }
+}
+
+TEST(CRConsoleClientSessionTest, DestroyingClosesTheConnection) {
+  PeerProcess peer({});
+  {
+    RecordingClient client;
+    ASSERT_TRUE(client.connect(serverOf(peer)));
+  }
+  std::string log;
+  for (int i = 0; i < 500 && log.find("ended") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = peer.log();
+  }
+  EXPECT_THAT(log, HasSubstr("ended"));
+  EXPECT_THAT(log, Not(HasSubstr("receive failed")));
+}
+
+TEST(CRConsoleClientSessionTest, DirectConnectLogsInEnciphered) {
+  PeerProcess peer({});
+  RecordingClient client;
+  ASSERT_TRUE(client.directConnect(tern::CEndpoint("127.0.0.1:" + std::to_string(peer.tcpPort()))));
+  EXPECT_EQ(client.header, kHeader);
+  EXPECT_EQ(client.sendCommand("direct"), CRConsoleClient::RESULT_ACK);
+  EXPECT_EQ(client.disconnect(), 0);
+  EXPECT_EQ(client.getServer(), "");
+}
+
+} // namespace
