@@ -1,0 +1,54 @@
+//===- CDHCPRCClient.h - The tool's console client ------------------------===//
+//
+// Supplies the login's user name and password (from the options, or a
+// password typed at the terminal with echo off), prints the login header
+// unless told not to, prints every response chunk as it arrives and flushes
+// standard output after each command. It never reconnects.
+//
+//===----------------------------------------------------------------------===//
+#ifndef APPS_UTIL_DHCPRC_CDHCPRCCLIENT_H
+#define APPS_UTIL_DHCPRC_CDHCPRCCLIENT_H
+
+#include "rconsole_base/CRConsoleClient.h"
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+class CDHCPRCClient : public CRConsoleClient {
+public:
+  /// Waits up to `timeoutSec` for the port query and the login block, and
+  /// without limit for the connect, the login header and the responses.
+  /// `out` receives the header and the responses; the password is read from
+  /// `in`, with echo switched off while `inputFd` is a terminal.
+  CDHCPRCClient(const std::string& serviceName, uint16_t queryPort, uint16_t queryPort6, int32_t timeoutSec,
+                std::ostream& out = std::cout, std::istream& in = std::cin, int inputFd = 0);
+  ~CDHCPRCClient() override;
+
+  void setNoHeader(bool noHeader) { noHeader_ = noHeader; }
+  void setUser(const std::string& user) { user_ = user; }
+  /// A single blank, the initial value, means "none given: ask".
+  void setPassword(const std::string& password) { password_ = password; }
+
+  /// The base exchange, then a flush, so each response is complete on the
+  /// output before the next command goes out.
+  int32_t sendCommand(std::string command) override;
+  void printHeader(std::string header) override;
+  bool getPassword(std::string& password) override;
+  bool getUser(std::string& user) override;
+  /// Writes the chunk without its trailing zero bytes; inner ones stay.
+  void printResponse(const char* data, int32_t length) override;
+  void onRecord(std::string record) override;
+
+private:
+  std::string askPassword();
+
+  bool noHeader_ = false;
+  std::string password_ = " ";
+  std::string user_;
+  std::ostream& out_;
+  std::istream& in_;
+  int inputFd_;
+};
+
+#endif

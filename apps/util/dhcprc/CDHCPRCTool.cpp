@@ -1,0 +1,147 @@
+//===- CDHCPRCTool.cpp - One run of the console tool ----------------------===//
+#include "CDHCPRCTool.h"
+
+#include "CDHCPRCClient.h"
+#include "ServerProfiles.h"
+
+#include "standard/CEndpoint.h"
+#include "standard/CException.h"
+#include "standard/CThrowSite.h"
+#include "standard/tern_text.h"
+
+#include <cerrno>
+#include <exception>
+
+namespace {
+
+// The results of CRConsoleClient::sendCommand that the tool acts on.
+constexpr int32_t kResultFailed = 2;
+constexpr int32_t kResultClosed = 3;
+
+using tern::CArgParser;
+
+struct Option {
+  const char* name;
+  char letter;
+  int32_t kind;
+  int32_t position;
+  const char* description;
+};
+constexpr char kNoLetter = 0;
+
+// In the order of registration; the help lists them by name.
+const Option kOptions[] = {
+    {"timeout", 't', CArgParser::ARG_REQUIRED, 0, "The timeout value for connecting to the service"},
+    {"help", 'h', CArgParser::ARG_OPTIONAL, -1, "Show help information"},
+    {"noheader", kNoLetter, CArgParser::ARG_NONE, -1,
+     "When defined, does not print the server's login header"},
+    {"execute", 'e', CArgParser::ARG_REQUIRED, -1, "A command to be executed"},
+    {"port", kNoLetter, CArgParser::ARG_REQUIRED, -1, "Use a non-standard port for querying the server"},
+    {"direct", 'd', CArgParser::ARG_REQUIRED, -1,
+     "Skip querying the server and connect directly to the TCP listener"},
+    {"server", kNoLetter, CArgParser::ARG_REQUIRED, 0, "The server to connect to"},
+    {"user", 'u', CArgParser::ARG_REQUIRED, -1, "The user name to use for login"},
+    {"pass", 'p', CArgParser::ARG_REQUIRED, -1, "The password to use for login"},
+    {"file", 'f', CArgParser::ARG_REQUIRED, -1, "Read commands from input file"},
+    {"debug", kNoLetter, CArgParser::ARG_NONE, -1, "Show input/response on error"},
+};
+
+} // namespace
+
+CDHCPRCTool::CDHCPRCTool(std::istream& in, std::ostream& out, std::ostream& err, int inputFd)
+    : reader_(in), in_(in), out_(out), err_(err), inputFd_(inputFd) {}
+
+void CDHCPRCTool::registerOptions() {
+  for (const Option& option : kOptions) {
+    if (option.letter != kNoLetter)
+      parser_.addParam(option.description, option.name, option.letter, option.kind, option.position);
+    else
+      parser_.addParam(option.description, option.name, option.kind, option.position);
+  }
+}
+
+int CDHCPRCTool::run(int argc, const char* const argv[]) {
+  try {
+    registerOptions();
+    parser_.parse(argc, argv);
+    return session(argc > 0 ? argv[0] : "");
+  } catch (tern::CException& e) {
+    err_ << e.text(nullptr, "en_US") << '\n';
+  } catch (const std::exception& e) {
+    // Nothing the library throws ends here; a script still gets text and 1.
+    err_ << e.what() << '\n';
+  }
+  err_.flush();
+  return 1;
+}
+
+int CDHCPRCTool::session(const char* argv0) {
+  selectProfile(parser_, argv0);
+  if (parser_.exists("help")) {
+    printHelp(parser_, out_);
+    out_.flush();
+    return 0;
+  }
+
+  const uint32_t timeout = parser_.getULong("timeout", 3);
+  const uint16_t port = parser_.getUShort("port", 67);
+  const bool debug = parser_.exists("debug");
+
+  CDHCPRCClient client(parser_["app_name"], port, port, static_cast<int32_t>(timeout), out_, in_,
+                       inputFd_);
+  if (parser_.exists("pass"))
+    client.setPassword(parser_["pass"]);
+  if (parser_.exists("user"))
+    client.setUser(parser_["user"]);
+  if (parser_.exists("noheader"))
+    client.setNoHeader(true);
+
+  if (parser_.exists("file")) {
+    const std::string name = parser_["file"];
+    if (!reader_.openFile(name)) {
+      err_ << "Cannot open input file '" << name << "'. (" << tern::CException::errorText(errno)
+           << ").\n";
+      err_.flush();
+      return 1;
+    }
+  }
+
+  if (parser_.exists("direct")) {
+    const tern::CEndpoint endpoint(parser_.get("direct", "<unknown>"));
+    client.directConnect(endpoint);
+  } else {
+    client.connect(parser_.get("server", "127.0.0.1"));
+  }
+
+  sendAll(client, debug);
+  reader_.closeFile();
+  return 0;
+}
+
+void CDHCPRCTool::sendAll(CDHCPRCClient& client, bool debug) {
+  if (parser_.exists("execute")) {
+    const auto values = parser_.equal_range("execute");
+    for (auto it = values.first; it != values.second; ++it)
+      send(client, tern::process_control_chars(it->second), debug);
+    return;
+  }
+  std::string command;
+  while (reader_.readCommand(command)) {
+    send(client, command, debug);
+    command.clear();
+  }
+}
+
+void CDHCPRCTool::send(CDHCPRCClient& client, const std::string& command, bool debug) {
+  const int32_t result = client.sendCommand(command);
+  if (result == kResultFailed && debug) {
+    out_ << "Failed: " << tern::escape_control_chars(command) << '\n'
+         << "Response: " << client.getLastMessage() << '\n';
+    out_.flush();
+  } else if (result == kResultClosed) {
+    TERN_STATIC_THROW_SITE("dhcprc", "main")
+        .message("Connection closed by server.")
+        .reason("Reason unknown.")
+        .raise();
+  }
+}
