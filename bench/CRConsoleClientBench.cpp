@@ -14,7 +14,11 @@
 // Beside them runs the per-block decipher of our cipher (one call per 8-byte
 // block, the transport's pattern). After the runs the program prints every
 // receive rate as a share of that decipher rate and the 64 MiB rate as a
-// share of the 16 MiB rate.
+// share of the 16 MiB rate (medians, when runs are repeated). On a busy
+// machine, repeat and interleave:
+//
+//   CRConsoleClientBench --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true
 //
 //===----------------------------------------------------------------------===//
 #include "rconsole_base/CRConsoleClient.h"
@@ -34,7 +38,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -234,6 +238,12 @@ void receive(benchmark::State& state, bool huge, bool enciphered) {
     state.SkipWithError("login abandoned");
     return;
   }
+  // One untimed response first: the record buffer grows to the largest
+  // record once per session, and the timing is of the steady state.
+  if (client.sendCommand(kCommand) != CRConsoleClient::RESULT_ACK) {
+    state.SkipWithError("unexpected result");
+    return;
+  }
   for (auto _ : state) {
     if (client.sendCommand(kCommand) != CRConsoleClient::RESULT_ACK) {
       state.SkipWithError("unexpected result");
@@ -272,18 +282,25 @@ public:
         continue;
       const auto rate = run.counters.find("bytes_per_second");
       if (rate != run.counters.end())
-        rates[run.benchmark_name()] = rate->second.value / 1e6;
+        rates[run.benchmark_name()].push_back(rate->second.value / 1e6);
     }
   }
-  std::map<std::string, double> rates; // MB/s by benchmark name
+  std::map<std::string, std::vector<double>> rates; // MB/s by benchmark name
 };
 
-void printSummary(const std::map<std::string, double>& rates) {
+// The median rate of the runs whose name begins with `name` (several with
+// --benchmark_repetitions), or 0 when none ran.
+void printSummary(const std::map<std::string, std::vector<double>>& rates) {
   const auto find = [&](const std::string& name) {
-    for (const auto& [key, value] : rates)
+    std::vector<double> values;
+    for (const auto& [key, runs] : rates)
       if (key.rfind(name, 0) == 0)
-        return value;
-    return 0.0;
+        values.insert(values.end(), runs.begin(), runs.end());
+    if (values.empty())
+      return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
   };
   const double decipher = find("DecipherPerBlock");
   std::printf("\nper-block decipher rate: %.1f MB/s\n", decipher);

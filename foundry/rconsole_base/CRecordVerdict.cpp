@@ -17,26 +17,31 @@ struct Span {
 
 // Removes one run of `c` from the front (the trimming steps of the map's
 // parser each remove a single run).
-void trimFront(const char* text, Span& span, char c) {
+inline void trimFront(const char* text, Span& span, char c) {
   while (span.begin < span.end && text[span.begin] == c)
     ++span.begin;
 }
-void trimBack(const char* text, Span& span, char c) {
+inline void trimBack(const char* text, Span& span, char c) {
   while (span.end > span.begin && text[span.end - 1] == c)
     --span.end;
 }
 
 // Key or value of a key=value entry: trailing blanks, trailing tabs,
 // leading blanks, leading tabs, in this order.
-void trimPart(const char* text, Span& span) {
+inline void trimPart(const char* text, Span& span) {
   trimBack(text, span, ' ');
   trimBack(text, span, '\t');
   trimFront(text, span, ' ');
   trimFront(text, span, '\t');
 }
 
-bool spanEquals(const char* text, const Span& span, const char* word, std::size_t length) {
-  return span.end - span.begin == length && std::memcmp(text + span.begin, word, length) == 0;
+inline bool spanEquals(const char* text, const Span& span, const char* word, std::size_t length) {
+  if (span.end - span.begin != length)
+    return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (text[span.begin + i] != word[i])
+      return false;
+  return true;
 }
 
 // The first entries of up to two keys. A found key with an empty value is
@@ -54,8 +59,8 @@ FirstEntries findFirst(const std::string& record, const std::string* keys, int k
   int remaining = keyCount;
   while (pos < size && remaining > 0) {
     const void* hit = std::memchr(text + pos, '\n', size - pos);
-    const std::size_t lineEnd = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text)
-                                    : size;
+    const std::size_t lineEnd =
+        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : size;
     Span token{pos, lineEnd};
     pos = lineEnd + 1;
 
@@ -68,18 +73,20 @@ FirstEntries findFirst(const std::string& record, const std::string* keys, int k
     if (token.empty())
       continue;
 
+    // A line without '=' is a key with an empty value.
     Span key = token;
     Span value{token.end, token.end};
-    const void* eq = std::memchr(text + token.begin, '=', token.end - token.begin);
-    if (eq != nullptr) {
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(eq) - text);
-      key.end = at;
-      value = Span{at + 1, token.end};
+    const void* found = std::memchr(text + token.begin, '=', token.end - token.begin);
+    if (found != nullptr) {
+      const std::size_t eq = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+      key.end = eq;
+      value.begin = eq + 1;
       trimPart(text, key);
-      trimPart(text, value);
     }
     for (int i = 0; i < keyCount; ++i) {
       if (!result.found[i] && spanEquals(text, key, keys[i].data(), keys[i].size())) {
+        // Only the values asked for are trimmed.
+        trimPart(text, value);
         result.found[i] = true;
         result.value[i] = value;
         --remaining;
@@ -91,13 +98,13 @@ FirstEntries findFirst(const std::string& record, const std::string* keys, int k
 
 // The value of a key's first entry, or nothing when it is absent or empty
 // (the string map's get with an empty default).
-Span valueOf(const FirstEntries& entries, int index) {
+inline Span valueOf(const FirstEntries& entries, int index) {
   return entries.found[index] ? entries.value[index] : Span{};
 }
 
 // equal_nocase on the value as a C text: it ends at its first zero byte, and
 // only the letters A to Z fold.
-bool equalsNoCase(const char* text, const Span& span, const char* word) {
+inline bool equalsNoCase(const char* text, const Span& span, const char* word) {
   std::size_t i = span.begin;
   for (; *word != '\0'; ++word, ++i) {
     if (i == span.end)
