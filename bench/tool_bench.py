@@ -26,9 +26,11 @@ size and end). Python 3 standard library only.
 """
 
 import argparse
+import collections
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -50,10 +52,13 @@ class BenchError(Exception):
     pass
 
 
+Run = collections.namedtuple("Run", "wall rss_kb cpu")
+
+
 def measured_run(command, stdin_path, work):
     """Runs `command` under /usr/bin/time -v with standard input from
-    `stdin_path` (or none) and standard output to /dev/null. Returns
-    (wall seconds, peak RSS in kB)."""
+    `stdin_path` (or none) and standard output to /dev/null. Returns a Run:
+    wall seconds, peak RSS in kB, user + system CPU seconds."""
     report = os.path.join(work, "time.txt")
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     try:
@@ -70,10 +75,15 @@ def measured_run(command, stdin_path, work):
         raise BenchError("%s exited with %d: %s %s" % (
             command[0], done.returncode, done.stderr.decode(errors="replace").strip(),
             text.splitlines()[0] if text else ""))
-    rss = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
-    if not rss:
-        raise BenchError("no peak memory in the report of %s:\n%s" % (TIME, text))
-    return wall, int(rss.group(1))
+
+    def field(name):
+        found = re.search(re.escape(name) + r": ([\d.]+)", text)
+        if not found:
+            raise BenchError("no '%s' in the report of %s:\n%s" % (name, TIME, text))
+        return float(found.group(1))
+
+    return Run(wall, int(field("Maximum resident set size (kbytes)")),
+               field("User time (seconds)") + field("System time (seconds)"))
 
 
 def checked_output(command, stdin_path):
@@ -118,16 +128,13 @@ def check_sequence_output(output, count, who):
         raise BenchError("%s: no login header in the output" % who)
 
 
-def runs(args, measure):
-    return [measure() for _ in range(args.runs)]
-
-
 class Results:
     def __init__(self):
-        self.rows = []  # (figure, median, runs, unit, goal text, verdict)
+        self.rows = []  # (figure, runs, unit, goal text, verdict)
 
     def add(self, figure, values, unit, goal="", verdict=""):
-        self.rows.append((figure, statistics.median(values), values, unit, goal, verdict))
+        """Adds a row; answers the median of `values`."""
+        self.rows.append((figure, values, unit, goal, verdict))
         return statistics.median(values)
 
 
@@ -139,33 +146,112 @@ def fmt(value):
     return "%.2f" % value
 
 
+def memory_verdict(timed):
+    return "ok" if max(r.rss_kb for r in timed) < MEMORY_GOAL_KB else "MISSED"
+
+
 def bench_sequences(args, results, work):
-    path = os.path.join(work, "sequences.txt")
-    write_sequences(path, args.sequences)
+    """The tool on both consoles and the baseline on the clear one, taken in
+    turns so that a change of load on the machine hits all three alike."""
     n = args.sequences
+    many = os.path.join(work, "sequences.txt")
+    one = os.path.join(work, "one_sequence.txt")
+    write_sequences(many, n)
+    write_sequences(one, 1)
+    with Peer(["--time-limit", "1800"], exe=args.peer) as enciphered, \
+            Peer(["--time-limit", "1800", "--clear"], exe=args.peer) as clear:
+        clients = [
+            ("dhcprc, enciphered", tool_command(args.dhcprc, enciphered, False)),
+            ("dhcprc, clear", tool_command(args.dhcprc, clear, True)),
+            ("baseline rr_client, clear", [args.baseline, "127.0.0.1", str(clear.udp_port)]),
+        ]
+        for name, command in clients:
+            check_sequence_output(checked_output(command, many), n, name)
+        timed = {name: [] for name, _ in clients}
+        fixed = {name: [] for name, _ in clients}
+        for _ in range(args.runs):
+            for name, command in clients:
+                timed[name].append(measured_run(command, many, work))
+                fixed[name].append(measured_run(command, one, work))
+
     rates = {}
-    for clear in (False, True):
-        mode = "clear" if clear else "enciphered"
-        with Peer(["--time-limit", "1800"] + (["--clear"] if clear else []), exe=args.peer) as p:
-            command = tool_command(args.dhcprc, p, clear)
-            check_sequence_output(checked_output(command, path), n, "dhcprc " + mode)
-            timed = runs(args, lambda: measured_run(command, path, work))
-            rates[mode] = results.add("dhcprc sequences/s, %s" % mode,
-                                      [n / wall for wall, _ in timed], "seq/s")
-            results.add("dhcprc peak RSS, %d sequences, %s" % (n, mode),
-                        [rss / 1024 for _, rss in timed], "MiB", "< 16",
-                        "ok" if max(r for _, r in timed) < MEMORY_GOAL_KB else "MISSED")
-            if clear:
-                base = [args.baseline, "127.0.0.1", str(p.udp_port)]
-                check_sequence_output(checked_output(base, path), n, "rr_client")
-                timed = runs(args, lambda: measured_run(base, path, work))
-                rates["baseline"] = results.add("baseline rr_client sequences/s, clear",
-                                                [n / wall for wall, _ in timed], "seq/s")
-    for mode in ("enciphered", "clear"):
-        share = rates[mode] / rates["baseline"]
-        results.add("dhcprc/baseline sequences/s, %s" % mode, [share], "x", ">= 1.00",
-                    "ok" if share >= 1.0 else ("MISSED (%.0f%% short)" % (100 * (1 - share))))
+    for name, _ in clients:
+        rates[name] = results.add("sequences/s, %s" % name, [n / r.wall for r in timed[name]],
+                                  "seq/s")
+    for name, _ in clients:
+        results.add("CPU per sequence, %s" % name,
+                    [1e6 * r.cpu / n for r in timed[name]], "us")
+    for name, _ in clients:
+        start = statistics.median(r.wall for r in fixed[name])
+        results.add("run with 1 sequence (start, login, 1 exchange), %s" % name,
+                    [1000 * r.wall for r in fixed[name]], "ms")
+        results.add("sequences/s without that fixed part, %s" % name,
+                    [(n - 1) / max(r.wall - start, 1e-9) for r in timed[name]], "seq/s")
+    for name in ("dhcprc, enciphered", "dhcprc, clear"):
+        results.add("peak RSS, %d sequences, %s" % (n, name),
+                    [r.rss_kb / 1024 for r in timed[name]], "MiB", "< 16",
+                    memory_verdict(timed[name]))
+    baseline = "baseline rr_client, clear"
+    for name in ("dhcprc, enciphered", "dhcprc, clear"):
+        for which, pick in (("medians", statistics.median), ("best runs", max)):
+            share = pick(n / r.wall for r in timed[name]) / pick(n / r.wall for r in timed[baseline])
+            results.add("sequences/s %s / baseline, %s" % (name, which), [share], "x", ">= 1.00",
+                        "ok" if share >= 1.0 else "MISSED (%.0f%% short)" % (100 * (1 - share)))
     return rates
+
+
+def callgrind_total(command, stdin_path, out):
+    with open(stdin_path, "rb") as stdin:
+        done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out]
+                              + command, stdin=stdin, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, timeout=600)
+    if done.returncode != 0:
+        raise BenchError("callgrind of %s exited with %d: %s" % (
+            command[0], done.returncode, done.stderr.decode(errors="replace")[-500:]))
+    with open(out, encoding="utf-8", errors="replace") as f:
+        found = re.search(r"^totals: (\d+)", f.read(), re.M)
+    if not found:
+        raise BenchError("no totals in " + out)
+    return int(found.group(1))
+
+
+def bench_profile(args, results, work):
+    """Instructions per sequence under callgrind: the client's own work per
+    command, which the machine's load does not blur. The fixed part (start,
+    login) is taken out with a run of one sequence. Note: callgrind counts a
+    `rep stos`/`rep movs` (glibc's memset/memcpy of large blocks) once per
+    repetition, so a 16 KiB memset weighs about 16,000 here."""
+    if not shutil.which("valgrind"):
+        print("profile: valgrind is missing, skipped", flush=True)
+        return
+    n = args.profile_sequences
+    many = os.path.join(work, "profile_sequences.txt")
+    one = os.path.join(work, "one_sequence.txt")
+    write_sequences(many, n)
+    write_sequences(one, 1)
+    with Peer(["--time-limit", "1800"], exe=args.peer) as enciphered, \
+            Peer(["--time-limit", "1800", "--clear"], exe=args.peer) as clear:
+        clients = [
+            ("dhcprc, enciphered", tool_command(args.dhcprc, enciphered, False)),
+            ("dhcprc, clear", tool_command(args.dhcprc, clear, True)),
+            ("baseline rr_client, clear", [args.baseline, "127.0.0.1", str(clear.udp_port)]),
+        ]
+        for i, (name, command) in enumerate(clients):
+            out = os.path.join(work, "callgrind.%d.out" % i)
+            total = callgrind_total(command, many, out)
+            fixed = callgrind_total(command, one, os.path.join(work, "callgrind.%d.one" % i))
+            results.add("instructions per sequence (callgrind, %d), %s" % (n, name),
+                        [(total - fixed) / (n - 1)], "Ir")
+            if name.startswith("dhcprc"):
+                annotated = subprocess.run(["callgrind_annotate", out], stdout=subprocess.PIPE,
+                                           stderr=subprocess.DEVNULL, timeout=120)
+                lines = annotated.stdout.decode(errors="replace").splitlines()
+                start = next((k for k, l in enumerate(lines) if "file:function" in l), None)
+                if start is not None:
+                    print("callgrind, %s, %d sequences: the costliest functions (self)" % (
+                        name, n))
+                    for l in lines[start + 2:start + 14]:
+                        print("  " + re.sub(r" \[/.*\]$", "", l)[:150])
 
 
 def bench_responses(args, results, work):
@@ -189,13 +275,13 @@ def bench_responses(args, results, work):
                             kind, mb, mode, len(output), output[-40:]))
                     got = len(output)
                     del output
-                    timed = runs(args, lambda: measured_run(command, None, work))
+                    timed = [measured_run(command, None, work) for _ in range(args.runs)]
                     label = "%s %d MB, %s" % (kind, mb, mode)
                     rates[(kind, mode, mb)] = results.add(
-                        "dhcprc MB/s, " + label, [got / wall / MB for wall, _ in timed], "MB/s")
+                        "dhcprc MB/s, " + label, [got / r.wall / MB for r in timed], "MB/s")
                     results.add("dhcprc peak RSS, " + label,
-                                [rss / 1024 for _, rss in timed], "MiB", "< 16",
-                                "ok" if max(r for _, r in timed) < MEMORY_GOAL_KB else "MISSED")
+                                [r.rss_kb / 1024 for r in timed], "MiB", "< 16",
+                                memory_verdict(timed))
     return rates
 
 
@@ -203,47 +289,47 @@ def bench_client(args, results, work, tool_rates):
     """Runs the receive-path benchmark and compares the tool's large-response
     rates with its rates for the same kind of response and connection."""
     path = os.path.join(work, "client_bench.json")
-    done = subprocess.run([args.client_bench, "--benchmark_format=json",
-                           "--benchmark_out=" + path, "--benchmark_out_format=json"],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=1800)
+    done = subprocess.run([args.client_bench, "--benchmark_color=false", "--benchmark_out=" + path,
+                           "--benchmark_out_format=json"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=1800)
+    print(done.stdout.decode(errors="replace"), end="", flush=True)
     if done.returncode != 0:
-        raise BenchError("%s exited with %d: %s" % (
-            args.client_bench, done.returncode, done.stderr.decode(errors="replace")))
+        raise BenchError("%s exited with %d" % (args.client_bench, done.returncode))
     with open(path) as f:
         data = json.load(f)
-    found = {}
+    # Every size of the same kind of response and connection: a rate that
+    # falls with the size shows here as a share far above 1.
+    shares = []
     for b in data.get("benchmarks", []):
         rate = b.get("bytes_per_second")
         if rate is None or b.get("run_type") == "aggregate":
             continue
         name = b["name"]
-        results.add("receive-path bench MB/s, " + name, [rate / MB], "MB/s")
+        results.add("receive-path bench MB/s, " + name.split("/min_time")[0], [rate / MB], "MB/s")
         lower = name.lower()
-        kind = "huge" if "huge" in lower else "bulk" if "typical" in lower or "bulk" in lower \
-            else None
+        kind = "huge" if "huge" in lower else "bulk" if "typical" in lower else None
         mode = "clear" if "clear" in lower else "enciphered"
-        size = max((int(s) for s in re.findall(r"(\d+)", name)), default=0)
-        if kind and ((kind, mode) not in found or size > found[(kind, mode)][1]):
-            found[(kind, mode)] = (rate, size, name)
-    for (kind, mode), (rate, _, name) in sorted(found.items()):
         tool = tool_rates.get((kind, mode, args.big_mb))
         if tool is None:
             continue
-        share = tool * MB / rate
-        results.add("dhcprc %s %d MB %s / %s" % (kind, args.big_mb, mode, name), [share], "x",
-                    ">= 0.70", "ok" if share >= RATE_SHARE_GOAL else "MISSED")
+        shares.append(("dhcprc %s %d MB %s / %s" % (kind, args.big_mb, mode,
+                                                     name.split("/min_time")[0]), tool * MB / rate))
+    for figure, share in shares:
+        results.add(figure, [share], "x", ">= 0.70",
+                    "ok" if share >= RATE_SHARE_GOAL else "MISSED")
 
 
 def print_table(results):
     width = max(len(r[0]) for r in results.rows)
+    line = "%-*s %9s %9s %9s %-5s  %-8s %s"
     print()
-    print("%-*s %10s %-5s  %-8s %-22s %s" % (width, "figure", "median", "unit", "goal",
-                                               "verdict", "runs"))
-    print("-" * (width + 70))
-    for figure, median, values, unit, goal, verdict in results.rows:
-        print("%-*s %10s %-5s  %-8s %-22s %s" % (width, figure, fmt(median), unit, goal, verdict,
-                                                   " ".join(fmt(v) for v in values)
-                                                   if len(values) > 1 else ""))
+    print(line % (width, "figure", "median", "min", "max", "unit", "goal", "verdict"))
+    print("-" * (width + 66))
+    for figure, values, unit, goal, verdict in results.rows:
+        many = len(values) > 1
+        print(line % (width, figure, fmt(statistics.median(values)),
+                      fmt(min(values)) if many else "", fmt(max(values)) if many else "",
+                      unit, goal, verdict))
 
 
 def main():
@@ -255,14 +341,15 @@ def main():
     parser.add_argument("--sequences", type=int, default=20000)
     parser.add_argument("--big-mb", type=int, default=100)
     parser.add_argument("--small-mb", type=int, default=10)
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--work", help="scratch folder (default: a new temporary one)")
-    parser.add_argument("--only", choices=("sequences", "responses", "client"), action="append",
-                        help="run only these parts (repeatable)")
+    parser.add_argument("--profile-sequences", type=int, default=2000)
+    parser.add_argument("--only", choices=("sequences", "profile", "responses", "client"),
+                        action="append", help="run only these parts (repeatable)")
     args = parser.parse_args()
     if not os.access(TIME, os.X_OK):
         sys.exit("tool_bench: %s is missing; install Debian's 'time' package" % TIME)
-    parts = args.only or ["sequences", "responses", "client"]
+    parts = args.only or ["sequences", "profile", "responses", "client"]
     work = args.work or tempfile.mkdtemp(prefix="tool_bench_")
     os.makedirs(work, exist_ok=True)
 
@@ -274,6 +361,9 @@ def main():
             print("sequences: %d on standard input, %d runs each ..." % (args.sequences, args.runs),
                   flush=True)
             bench_sequences(args, results, work)
+        if "profile" in parts:
+            print("profile: %d sequences under callgrind ..." % args.profile_sequences, flush=True)
+            bench_profile(args, results, work)
         if "responses" in parts:
             print("responses: %d MB and %d MB, %d runs each ..." % (
                 args.big_mb, args.small_mb, args.runs), flush=True)

@@ -55,7 +55,7 @@ for f in "$build/apps/util/dhcprc/dhcprc" "$build/tests/peer/rconsole_peer" "$bu
   [ -x "$f" ] || { echo "tool_bench: $f is not built" >&2; exit 1; }
 done
 
-echo "machine: $(nproc) cores, $(uname -r), $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+echo "machine: $(nproc) cores, kernel $(uname -r), commit $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 exec python3 "$repo/bench/tool_bench.py" \
   --dhcprc "$build/apps/util/dhcprc/dhcprc" \
   --peer "$build/tests/peer/rconsole_peer" \
