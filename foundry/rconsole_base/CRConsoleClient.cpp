@@ -119,6 +119,7 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
     // _recv zeroes the chunk before it receives.
     const int32_t received = _recv(chunk, CHUNK, _getReadTimeout());
     if (received <= 0) {
+      // Kept before confirmReconnect, which may change errno.
       const int error = received < 0 ? errno : 0;
       if (confirmReconnect()) {
         stream.close();
