@@ -41,6 +41,8 @@ function(tern_add_test source)
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Shared test helpers, reached as "support/ExceptionCapture.h".
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     TERN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TERN_TESTDATA_DIR="${TERN_TESTDATA_DIR}")

@@ -1,8 +1,8 @@
 //===- CArgParserTest.cpp - Command-line parser tests ---------------------===//
-
 #include "standard/CArgParser.h"
 
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,9 @@
 #include <vector>
 
 using tern::CArgParser;
+using tern::CException;
+using tern::test::thrownBy;
+using tern::test::thrownText;
 
 namespace {
 
@@ -42,13 +45,7 @@ std::string parseArgs(CArgParser& parser, const std::vector<std::string>& args) 
   for (const std::string& arg : args)
     argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  try {
-    parser.parse(static_cast<int32_t>(args.size() + 1), argv.data());
-  } catch (const tern::CException& e) {
-    tern::CException copy(e);
-    return copy.text();
-  }
-  return "";
+  return thrownText([&] { parser.parse(static_cast<int32_t>(args.size() + 1), argv.data()); });
 }
 
 Entries entriesOf(const CArgParser& parser) {
@@ -171,22 +168,17 @@ TEST(CArgParserTest, ValuesAreReadCaseInsensitively) {
 TEST(CArgParserTest, ParseFailureDescribesTheThrowSite) {
   CArgParser parser;
   registerToolOptions(parser);
-  try {
-    const char* const argv[] = {"dhcprc", "-e", nullptr};
-    parser.parse(2, argv);
-    FAIL() << "no exception";
-  } catch (const tern::CException& e) {
-    tern::CException copy(e);
-    EXPECT_EQ(copy.text(), "Error parsing command line arguments. "
-                           "(Missing argument for parameter '-e'.)");
-    EXPECT_EQ(copy.className(), "tern::CArgParser*");
-    EXPECT_EQ(copy.file(), "foundry/standard/CArgParser.cpp");
-    EXPECT_EQ(copy.function(), "CArgParser::parse");
-    EXPECT_EQ(copy.module(), "standard");
-    EXPECT_EQ(copy.errorCode(), 0);
-    EXPECT_EQ(copy.severity(), tern::CException::SEVERITY_ERROR);
-    EXPECT_EQ(copy.object(), static_cast<void*>(&parser));
-  }
+  const char* const argv[] = {"dhcprc", "-e", nullptr};
+  CException e = thrownBy([&] { parser.parse(2, argv); });
+  EXPECT_EQ(e.text(), "Error parsing command line arguments. "
+                      "(Missing argument for parameter '-e'.)");
+  EXPECT_EQ(e.className(), "tern::CArgParser*");
+  EXPECT_EQ(e.file(), "foundry/standard/CArgParser.cpp");
+  EXPECT_EQ(e.function(), "CArgParser::parse");
+  EXPECT_EQ(e.module(), "standard");
+  EXPECT_EQ(e.errorCode(), 0);
+  EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
+  EXPECT_EQ(e.object(), static_cast<void*>(&parser));
 }
 
 TEST(CArgParserTest, RegistrationRules) {
@@ -195,15 +187,11 @@ TEST(CArgParserTest, RegistrationRules) {
   // A second registration of a name changes nothing.
   parser.addParam("Other", "port", 'q', CArgParser::ARG_NONE, -1);
   // A flag cannot take a bare position.
-  try {
-    parser.addParam("Verbose", "verbose", 'v', CArgParser::ARG_NONE, 0);
-    FAIL() << "no exception";
-  } catch (const tern::CException& e) {
-    tern::CException copy(e);
-    EXPECT_EQ(copy.text(),
-              "Cannot register parameter 'verbose'. (Parameter has contradictory properties.)");
-    EXPECT_EQ(copy.function(), "CArgParser::addParam");
-  }
+  CException e = thrownBy(
+      [&] { parser.addParam("Verbose", "verbose", 'v', CArgParser::ARG_NONE, 0); });
+  EXPECT_EQ(e.text(),
+            "Cannot register parameter 'verbose'. (Parameter has contradictory properties.)");
+  EXPECT_EQ(e.function(), "CArgParser::addParam");
   EXPECT_EQ(parser.usage(),
             "--port, -p          Port                                              \n");
   EXPECT_EQ(parseArgs(parser, {"-v"}), "Error parsing command line arguments. "

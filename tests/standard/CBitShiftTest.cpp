@@ -2,12 +2,16 @@
 #include "standard/CBitShift.h"
 
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using tern::CBitShift;
+using tern::CException;
+using tern::test::thrownBy;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -93,18 +97,14 @@ TEST(CBitShiftTest, NegativeCountFailsAndChangesNothing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     Bytes bytes = {0x12, 0x34};
-    try {
-      row.shift(bytes.data(), bytes.size(), row.bits);
-      ADD_FAILURE() << "no exception";
-    } catch (tern::CException& e) {
-      EXPECT_EQ(e.text(), row.text);
-      EXPECT_EQ(e.function(), row.function);
-      EXPECT_EQ(e.className(), "static");
-      EXPECT_EQ(e.module(), "standard");
-      EXPECT_EQ(e.errorCode(), 0);
-      EXPECT_EQ(e.object(), nullptr);
-      EXPECT_EQ(e.file(), "foundry/standard/CBitShift.cpp");
-    }
+    CException e = thrownBy([&] { row.shift(bytes.data(), bytes.size(), row.bits); });
+    EXPECT_EQ(e.text(), row.text);
+    EXPECT_EQ(e.function(), row.function);
+    EXPECT_EQ(e.className(), "static");
+    EXPECT_EQ(e.module(), "standard");
+    EXPECT_EQ(e.errorCode(), 0);
+    EXPECT_EQ(e.object(), nullptr);
+    EXPECT_EQ(e.file(), "foundry/standard/CBitShift.cpp");
     EXPECT_EQ(bytes, (Bytes{0x12, 0x34}));
   }
 }

@@ -9,6 +9,7 @@
 
 #include "standard/CException.h"
 #include "standard/CMessage.h"
+#include "support/ExceptionCapture.h"
 
 #include <ace/INET_Addr.h>
 #include <gtest/gtest.h>
@@ -24,18 +25,7 @@ namespace {
 using tern::CEndpoint;
 using tern::CException;
 using tern::CIPAddress;
-
-// Runs `action`, which must throw, and gives the exception.
-template <class F>
-CException thrownBy(F action) {
-  try {
-    action();
-  } catch (const CException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return CException();
-}
+using tern::test::thrownBy;
 
 TEST(CEndpointTest, GrammarOfLiteralAddresses) {
   struct Row {

@@ -4,6 +4,7 @@
 #include "standard/CExceptionHandler.h"
 #include "standard/CMessageStore.h"
 #include "standard/CThrowSite.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 using tern::CException;
 using tern::CMessage;
+using tern::test::thrownBy;
 
 namespace {
 
@@ -170,15 +172,11 @@ TEST(CExceptionTest, SeverityMaskRefusesUnknownNames) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.names);
-    try {
-      CException::severityMask(row.names);
-      ADD_FAILURE() << "accepted";
-    } catch (CException& e) {
-      EXPECT_EQ(e.text(), std::string("Cannot parse severity mask '") + row.token +
-                              "'. (Invalid value.)");
-      EXPECT_EQ(e.function(), "CException::severityMask");
-      EXPECT_EQ(e.className(), "static");
-    }
+    CException e = thrownBy([&] { CException::severityMask(row.names); });
+    EXPECT_EQ(e.text(),
+              std::string("Cannot parse severity mask '") + row.token + "'. (Invalid value.)");
+    EXPECT_EQ(e.function(), "CException::severityMask");
+    EXPECT_EQ(e.className(), "static");
   }
 }
 
@@ -205,6 +203,7 @@ struct Thrower {
 
 TEST(CThrowSiteTest, FillsEveryField) {
   Thrower thrower;
+  // Caught by reference: the thrown object itself must not be marked reported.
   try {
     thrower.fail(0);
   } catch (CException& e) {
@@ -219,15 +218,13 @@ TEST(CThrowSiteTest, FillsEveryField) {
     EXPECT_FALSE(e.reported());
     EXPECT_EQ(e.text(), "Cannot go.");
   }
-  try {
-    thrower.failWithReason();
-  } catch (CException& e) {
-    EXPECT_EQ(e.className(), "(anonymous namespace)::Thrower const*");
-    EXPECT_EQ(e.reason().module(), "rconsole_base");
-    EXPECT_EQ(e.errorCode(), EPIPE);
-    // The thrower's reason wins over the system text of the code.
-    EXPECT_EQ(e.text(), "Cannot go. (Because 7.)");
-  }
+
+  CException withReason = thrownBy([&] { thrower.failWithReason(); });
+  EXPECT_EQ(withReason.className(), "(anonymous namespace)::Thrower const*");
+  EXPECT_EQ(withReason.reason().module(), "rconsole_base");
+  EXPECT_EQ(withReason.errorCode(), EPIPE);
+  // The thrower's reason wins over the system text of the code.
+  EXPECT_EQ(withReason.text(), "Cannot go. (Because 7.)");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "standard/CGuard.h"
 #include "standard/CMutex.h"
 #include "standard/CNRMutex.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 using tern::CException;
 using tern::CGeneralPtr;
+using tern::test::thrownBy;
 
 namespace {
 
@@ -27,13 +29,9 @@ struct Counted {
 TEST(CGeneralPtrTest, EmptyPointerThrowsOnEveryDereference) {
   CGeneralPtr<Counted> empty;
   const CGeneralPtr<Counted>& constEmpty = empty;
-  auto text = [](auto&& f) {
-    try {
-      f();
-    } catch (CException& e) {
-      return e.function() + ": " + e.text();
-    }
-    return std::string("no exception");
+  auto text = [](auto&& dereference) {
+    CException e = thrownBy(dereference);
+    return e.function() + ": " + e.text();
   };
   EXPECT_EQ(text([&] { (void)*empty; }),
             "CGeneralPtr::operator*: Cannot dereference pointer. (Pointee is null.)");

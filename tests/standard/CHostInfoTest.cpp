@@ -11,6 +11,7 @@
 
 #include "standard/CEndpoint.h"
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 using tern::CEndpoint;
 using tern::CIPAddress;
+using tern::test::thrownBy;
 
 // Reaches the internal steps so that they can be fed chosen inputs.
 struct HostInfoProbe : CHostInfo {
@@ -169,13 +171,8 @@ TEST(CHostInfoTest, ReverseResolution) {
 
 TEST(CHostInfoTest, ReverseOfAnUnknownAddressThrowsTheAddressError) {
   CHostInfo info;
-  try {
-    info.reverse(CIPAddress());
-    ADD_FAILURE() << "no exception";
-  } catch (const tern::CException& caught) {
-    tern::CException e(caught);
-    EXPECT_EQ(e.text(), "Illegal operation. (Unknown address types cannot provide raw address values.)");
-  }
+  EXPECT_EQ(thrownBy([&] { info.reverse(CIPAddress()); }).text(),
+            "Illegal operation. (Unknown address types cannot provide raw address values.)");
 }
 
 TEST(CHostInfoTest, HostNameOf) {

@@ -2,6 +2,7 @@
 #include "standard/CIPAddress.h"
 
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,9 @@
 
 using tern::CException;
 using tern::CIPAddress;
+using tern::test::thrownBy;
 
 namespace {
-
-template <class Action>
-CException thrownBy(Action action) {
-  try {
-    action();
-  } catch (const CException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception thrown";
-  return CException();
-}
 
 struct BinaryCase {
   const char* a;

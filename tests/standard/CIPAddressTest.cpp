@@ -3,6 +3,7 @@
 
 #include "standard/CException.h"
 #include "standard/CMessage.h"
+#include "support/ExceptionCapture.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -16,21 +17,9 @@
 
 using tern::CException;
 using tern::CIPAddress;
+using tern::test::thrownBy;
 
 namespace {
-
-// Runs `action` and returns the exception it throws; a missing throw fails
-// the test.
-template <class Action>
-CException thrownBy(Action action) {
-  try {
-    action();
-  } catch (const CException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception thrown";
-  return CException();
-}
 
 std::vector<uint8_t> bytesOf(const CIPAddress& address) {
   return std::vector<uint8_t>(address.raw_addr(), address.raw_addr() + address.raw_len());

@@ -2,6 +2,7 @@
 #include "standard/CMessage.h"
 
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,9 @@
 
 using tern::CException;
 using tern::CMessage;
+using tern::test::thrownBy;
 
 namespace {
-
-// Runs `f`, which must throw, and returns the exception's text.
-template <class F>
-std::string failureText(F&& f) {
-  try {
-    f();
-  } catch (CException& e) {
-    return e.text();
-  }
-  ADD_FAILURE() << "no exception thrown";
-  return std::string();
-}
 
 TEST(CMessageTest, RendersPlaceholders) {
   struct Row {
@@ -117,7 +107,7 @@ TEST(CArgBufferTest, StoreCanBeFilledExactlyButNotBeyond) {
     args.push(std::string(199, 'a'));
   EXPECT_EQ(args.used(), 1000u);
 
-  EXPECT_EQ(failureText([&] { args.push(std::string(24, 'x')); }),
+  EXPECT_EQ(thrownBy([&] { args.push(std::string(24, 'x')); }).text(),
             "Cannot process argument. (Not enough buffer space.)");
   EXPECT_EQ(args.count(), 5u);
   EXPECT_EQ(args.used(), 1000u);
@@ -131,7 +121,7 @@ TEST(CArgBufferTest, TheHundredAndFirstArgumentIsRefused) {
   CMessage::Arguments args;
   for (int32_t i = 0; i < 100; ++i)
     args.push(i);
-  EXPECT_EQ(failureText([&] { args.push(int32_t(100)); }),
+  EXPECT_EQ(thrownBy([&] { args.push(int32_t(100)); }).text(),
             "Cannot process argument. (Too many arguments.)");
   EXPECT_EQ(args.count(), 100u);
   EXPECT_EQ(args.arg(99), "99");
@@ -140,24 +130,20 @@ TEST(CArgBufferTest, TheHundredAndFirstArgumentIsRefused) {
 TEST(CArgBufferTest, FailuresOfTheStore) {
   CMessage::Arguments args;
   args.push(int32_t(3));
-  EXPECT_EQ(failureText([&] { args.arg(1); }), "Cannot access argument 1. (Out of bounds.)");
-  EXPECT_EQ(failureText([&] { args.pushs(nullptr); }),
+  EXPECT_EQ(thrownBy([&] { args.arg(1); }).text(), "Cannot access argument 1. (Out of bounds.)");
+  EXPECT_EQ(thrownBy([&] { args.pushs(nullptr); }).text(),
             "Cannot push string argument. (Invalid pointer.)");
-  EXPECT_EQ(failureText([&] { args._push(nullptr, 300); }),
+  EXPECT_EQ(thrownBy([&] { args._push(nullptr, 300); }).text(),
             "Cannot push string argument. (Invalid pointer.)");
   EXPECT_EQ(args.count(), 1u);
 
-  try {
-    args.arg(5);
-    ADD_FAILURE() << "no exception thrown";
-  } catch (CException& e) {
-    EXPECT_EQ(e.className(), "static");
-    EXPECT_EQ(e.function(), "CArgBuffer::arg");
-    EXPECT_EQ(e.module(), "standard");
-    EXPECT_EQ(e.severity(), 4);
-    EXPECT_EQ(e.errorCode(), 0);
-    EXPECT_EQ(e.file(), "foundry/standard/CArgBufferErrors.cpp");
-  }
+  CException e = thrownBy([&] { args.arg(5); });
+  EXPECT_EQ(e.className(), "static");
+  EXPECT_EQ(e.function(), "CArgBuffer::arg");
+  EXPECT_EQ(e.module(), "standard");
+  EXPECT_EQ(e.severity(), 4);
+  EXPECT_EQ(e.errorCode(), 0);
+  EXPECT_EQ(e.file(), "foundry/standard/CArgBufferErrors.cpp");
 }
 
 TEST(CArgBufferTest, ClearReleasesAndEmpties) {

@@ -1,6 +1,8 @@
 //===- CNumberConversionTest.cpp - Validating text <-> number conversion --===//
 #include "standard/CNumberConversion.h"
 
+#include "support/ExceptionCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 using tern::CException;
 using tern::CNumberConversion;
 using tern::CNumberConversionException;
+using tern::test::thrownBy;
 
 namespace {
 
@@ -174,19 +177,19 @@ TEST(CNumberConversionTest, RefusesTextsWithTheSpecifiedTexts) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.function) + "(\"" + row.text + "\", " + std::to_string(row.radix) + ")");
-    try {
+    CNumberConversionException e = thrownBy<CNumberConversionException>([&] {
       const std::string got = read(row.function, row.text, row.radix);
-      ADD_FAILURE() << "no exception, gave " << got;
-    } catch (CNumberConversionException& e) {
-      EXPECT_EQ(e.text(), row.expectedText);
-      EXPECT_EQ(e.function(), row.expectedFunction);
-      EXPECT_EQ(e.errorCode(), row.expectedCode);
-      EXPECT_EQ(e.className(), "static");
-      EXPECT_EQ(e.module(), "standard");
-      EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
-      EXPECT_EQ(e.object(), nullptr);
-      EXPECT_NE(e.file().find("foundry/standard/CNumberConversion.cpp"), std::string::npos) << e.file();
-    }
+      ADD_FAILURE() << "read as " << got;
+    });
+    EXPECT_EQ(e.text(), row.expectedText);
+    EXPECT_EQ(e.function(), row.expectedFunction);
+    EXPECT_EQ(e.errorCode(), row.expectedCode);
+    EXPECT_EQ(e.className(), "static");
+    EXPECT_EQ(e.module(), "standard");
+    EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
+    EXPECT_EQ(e.object(), nullptr);
+    EXPECT_NE(e.file().find("foundry/standard/CNumberConversion.cpp"), std::string::npos)
+        << e.file();
   }
 }
 
@@ -205,14 +208,10 @@ TEST(CNumberConversionTest, TypeNamedConversionsPassTheWidthAsAnArgument) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.function);
-    try {
-      read(row.function, row.text, 10);
-      ADD_FAILURE() << "no exception";
-    } catch (CException& e) {
-      EXPECT_EQ(e.reason().format(), row.reasonFormat);
-      EXPECT_EQ(e.message().format(), "Cannot deserialize number from text.");
-      EXPECT_EQ(e.reason().args().arg(0), row.text);
-    }
+    CException e = thrownBy([&] { read(row.function, row.text, 10); });
+    EXPECT_EQ(e.reason().format(), row.reasonFormat);
+    EXPECT_EQ(e.message().format(), "Cannot deserialize number from text.");
+    EXPECT_EQ(e.reason().args().arg(0), row.text);
   }
 }
 
@@ -247,17 +246,16 @@ TEST(CNumberConversionTest, RefusesFloatingPointTexts) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.asFloat ? "toFloat" : "toDouble") + "(\"" + row.text + "\")");
-    try {
+    CNumberConversionException e = thrownBy<CNumberConversionException>([&] {
       if (row.asFloat)
         CNumberConversion::toFloat(row.text);
       else
         CNumberConversion::toDouble(row.text);
-      ADD_FAILURE() << "no exception";
-    } catch (CNumberConversionException& e) {
-      EXPECT_EQ(e.text(), row.expectedText);
-      EXPECT_EQ(e.errorCode(), row.expectedCode);
-      EXPECT_EQ(e.function(), row.asFloat ? "CNumberConversion::toFloat" : "CNumberConversion::toDouble");
-    }
+    });
+    EXPECT_EQ(e.text(), row.expectedText);
+    EXPECT_EQ(e.errorCode(), row.expectedCode);
+    EXPECT_EQ(e.function(),
+              row.asFloat ? "CNumberConversion::toFloat" : "CNumberConversion::toDouble");
   }
 }
 
@@ -335,15 +333,11 @@ TEST(CNumberConversionTest, InvalidObjectThrowsFromEveryAccessor) {
         [&] { number.isNegative(); },
     };
     for (const auto& access : accessors) {
-      try {
-        access();
-        ADD_FAILURE() << "no exception";
-      } catch (CNumberConversionException& e) {
-        EXPECT_EQ(e.text(), expected);
-        EXPECT_EQ(e.function(), "CNumberConversion::value");
-        EXPECT_EQ(e.className(), "static");
-        EXPECT_EQ(e.errorCode(), 0);
-      }
+      CNumberConversionException e = thrownBy<CNumberConversionException>(access);
+      EXPECT_EQ(e.text(), expected);
+      EXPECT_EQ(e.function(), "CNumberConversion::value");
+      EXPECT_EQ(e.className(), "static");
+      EXPECT_EQ(e.errorCode(), 0);
     }
   }
 }

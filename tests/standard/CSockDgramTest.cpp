@@ -11,6 +11,7 @@
 #include "standard/CSockDgram.h"
 
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ using tern::CEndpoint;
 using tern::CException;
 using tern::CIPAddress;
 using tern::CSockDgram;
+using tern::test::thrownBy;
 using Clock = std::chrono::steady_clock;
 
 class CSockDgramTest : public ::testing::Test {
@@ -134,13 +136,8 @@ TEST_F(CSockDgramTest, IPv4SocketRefusesAPlainIPv6Destination) {
   openOn(v4_, "127.0.0.1:0");
   watchedHandle = v4_.get_handle();
   watchedSends = 0;
-  try {
-    v4_.send("x", 1, CEndpoint("[::1]:9"), 0);
-    ADD_FAILURE() << "no exception";
-  } catch (const CException& caught) {
-    CException e(caught);
-    EXPECT_EQ(e.text(), "Cannot map address ::1 to ipv4. (Address is not a v6-mapped-v4 address.)");
-  }
+  EXPECT_EQ(thrownBy([&] { v4_.send("x", 1, CEndpoint("[::1]:9"), 0); }).text(),
+            "Cannot map address ::1 to ipv4. (Address is not a v6-mapped-v4 address.)");
   EXPECT_EQ(watchedSends.load(), 0); // nothing was sent
 }
 
@@ -214,17 +211,12 @@ TEST_F(CSockDgramTest, OpenOnAPortThrowsWhenBothFamiliesFail) {
   CEndpoint taken;
   ASSERT_EQ(v6_.get_local_addr(taken), 0);
   // The dual-stack socket holds the port for IPv4 too.
-  try {
-    other_.open(taken.port());
-    ADD_FAILURE() << "no exception";
-  } catch (const CException& caught) {
-    CException e(caught);
-    EXPECT_EQ(e.text(), "Failed to open a datagram socket. (Address already in use)");
-    EXPECT_EQ(e.errorCode(), EADDRINUSE);
-    EXPECT_EQ(e.function(), "CSockDgram::open");
-    EXPECT_EQ(e.className(), "tern::CSockDgram*");
-    EXPECT_EQ(e.object(), static_cast<void*>(&other_));
-  }
+  CException e = thrownBy([&] { other_.open(taken.port()); });
+  EXPECT_EQ(e.text(), "Failed to open a datagram socket. (Address already in use)");
+  EXPECT_EQ(e.errorCode(), EADDRINUSE);
+  EXPECT_EQ(e.function(), "CSockDgram::open");
+  EXPECT_EQ(e.className(), "tern::CSockDgram*");
+  EXPECT_EQ(e.object(), static_cast<void*>(&other_));
   EXPECT_EQ(other_.get_handle(), ACE_INVALID_HANDLE);
 }
 

@@ -10,6 +10,7 @@
 #include "standard/CSockStream.h"
 
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <ace/Flag_Manip.h>
 #include <ace/INET_Addr.h>
@@ -46,7 +47,9 @@ extern "C" ssize_t send(int fd, const void* buf, size_t n, int flags) {
 
 namespace {
 
+using tern::CException;
 using tern::CSockStream;
+using tern::test::thrownBy;
 using Clock = std::chrono::steady_clock;
 
 // A connected pair on loopback with small buffers, so that filling the
@@ -211,20 +214,15 @@ TEST(CSockStreamNoHandleTest, ThrowsWhenASendWithoutHandleWouldBlock) {
   watchedHandle = ACE_INVALID_HANDLE;
   watchedSends = 0;
   fakeWouldBlock = true;
-  try {
-    stream.send_blocked("x", 1, 0);
-    ADD_FAILURE() << "no exception";
-  } catch (const tern::CException& caught) {
-    tern::CException e(caught);
-    EXPECT_EQ(e.text(), "Cannot transmit buffer. (Invalid handle.)");
-    EXPECT_EQ(e.function(), "CSockStream::send_blocked");
-    EXPECT_EQ(e.module(), "standard");
-    EXPECT_EQ(e.className(), "tern::CSockStream const*");
-    EXPECT_EQ(e.errorCode(), 0);
-    EXPECT_EQ(e.severity(), tern::CException::SEVERITY_ERROR);
-    EXPECT_EQ(e.object(), static_cast<const void*>(&stream));
-    EXPECT_EQ(e.file(), "foundry/standard/CSockStream.cpp");
-  }
+  CException e = thrownBy([&] { stream.send_blocked("x", 1, 0); });
+  EXPECT_EQ(e.text(), "Cannot transmit buffer. (Invalid handle.)");
+  EXPECT_EQ(e.function(), "CSockStream::send_blocked");
+  EXPECT_EQ(e.module(), "standard");
+  EXPECT_EQ(e.className(), "tern::CSockStream const*");
+  EXPECT_EQ(e.errorCode(), 0);
+  EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
+  EXPECT_EQ(e.object(), static_cast<const void*>(&stream));
+  EXPECT_EQ(e.file(), "foundry/standard/CSockStream.cpp");
   EXPECT_EQ(watchedSends.load(), 1);
   fakeWouldBlock = false;
   watchedHandle = -2;

@@ -4,6 +4,7 @@
 #include "standard/CNumberConversionException.h"
 #include "standard/CTimeT.h"
 #include "standard/tern_text.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ using namespace std::string_literals;
 
 namespace {
 
+using tern::CNumberConversionException;
+using tern::test::thrownBy;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 Entries entries(const tern::CStringMap& map) { return Entries(map.begin(), map.end()); }
@@ -316,16 +319,11 @@ TEST(CStringMapTest, SetFromAnotherMapWritesFirstEntries) {
 
 //===-- Typed values ------------------------------------------------------===//
 
-// The text of the exception that `call` throws, or "" when it throws none.
+// The text of the number failure that `call` throws, or "" when it throws
+// none.
 template <class F>
-std::string thrownText(F call) {
-  try {
-    call();
-  } catch (const tern::CNumberConversionException& caught) {
-    tern::CException e(caught);
-    return e.text();
-  }
-  return "";
+std::string numberFailureText(F&& call) {
+  return tern::test::thrownText<CNumberConversionException>(call);
 }
 
 TEST(CStringMapTest, IntegerGettersAndTheirDefaults) {
@@ -343,7 +341,8 @@ TEST(CStringMapTest, IntegerGettersAndTheirDefaults) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
     std::string result;
-    std::string thrown = thrownText([&] { result = std::to_string(map.getULong(row.key, 3)); });
+    const std::string thrown =
+        numberFailureText([&] { result = std::to_string(map.getULong(row.key, 3)); });
     EXPECT_EQ(thrown.empty() ? result : thrown, row.expected);
   }
   // Without a default an absent or empty value converts as "", which is 0.
@@ -357,8 +356,8 @@ TEST(CStringMapTest, IntegerGettersAndTheirDefaults) {
   EXPECT_EQ(map.getInt64("neg", 1), -5);
   EXPECT_EQ(map.getUInt("n"), 12u);
   EXPECT_EQ(map.getUInt("empty", 9), 9u);
-  EXPECT_NE(thrownText([&] { map.getLong("bad"); }), "");
-  EXPECT_NE(thrownText([&] { map.getInt64("bad", 0); }), "");
+  EXPECT_NE(numberFailureText([&] { map.getLong("bad"); }), "");
+  EXPECT_NE(numberFailureText([&] { map.getInt64("bad", 0); }), "");
 }
 
 TEST(CStringMapTest, NarrowingKeepsTheLowBits) {
@@ -375,11 +374,11 @@ TEST(CStringMapTest, NarrowingKeepsTheLowBits) {
   EXPECT_EQ(map.getInt16("minus"), -4464);
   EXPECT_EQ(map.getChar("c"), -56);
   // getShort checks the range itself; the 32-bit getters check 32 bits.
-  EXPECT_EQ(thrownText([&] { map.getShort("big"); }),
+  EXPECT_EQ(numberFailureText([&] { map.getShort("big"); }),
             "Cannot deserialize number from text. (Value '70000' overflows 16 bits.)");
-  EXPECT_EQ(thrownText([&] { map.getUShort("huge"); }),
+  EXPECT_EQ(numberFailureText([&] { map.getUShort("huge"); }),
             "Cannot deserialize number from text. (Value '4294967296' overflows 32 bits.)");
-  EXPECT_NE(thrownText([&] { map.getInt16("huge"); }), "");
+  EXPECT_NE(numberFailureText([&] { map.getInt16("huge"); }), "");
   EXPECT_EQ(map.getInt64("huge"), 4294967296);
   EXPECT_EQ(map.getUInt64("top"), UINT64_MAX);
   EXPECT_EQ(map.getUInt64("absent", 5), 5u);
@@ -457,7 +456,8 @@ TEST(CStringMapTest, GetInterval) {
     if (row.value != nullptr)
       map["k"] = row.value;
     std::string result;
-    std::string thrown = thrownText([&] { result = std::to_string(map.getInterval("k", dflt)); });
+    const std::string thrown =
+        numberFailureText([&] { result = std::to_string(map.getInterval("k", dflt)); });
     EXPECT_EQ(thrown.empty() ? result : thrown, row.expected);
   }
 }
@@ -571,14 +571,9 @@ TEST(CStringMapTest, Expand) {
     EXPECT_EQ(map.expand(row.text), row.expanded);
   }
   tern::CStringMap map("a=1");
-  try {
-    map.expand("%a%\\x4");
-    ADD_FAILURE() << "no exception";
-  } catch (const tern::CException& caught) {
-    tern::CException e(caught);
-    EXPECT_EQ(e.text(), "Cannot process control characters in text '%a%\\x4'. "
-                        "(Insufficient digits for a hex escape sequence.)");
-  }
+  EXPECT_EQ(thrownBy([&] { map.expand("%a%\\x4"); }).text(),
+            "Cannot process control characters in text '%a%\\x4'. "
+            "(Insufficient digits for a hex escape sequence.)");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "standard/CException.h"
 #include "standard/CStringMap.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 using tern::CException;
 using tern::CStringMap;
 using tern::CTimeT;
+using tern::test::thrownBy;
 
 namespace {
 
@@ -58,19 +60,6 @@ private:
   bool hadZone_ = false;
   std::string savedZone_;
 };
-
-// Runs `call` and gives the text of the CException it throws ("" when none).
-template <class F>
-std::string failureText(F call, CException* caught = nullptr) {
-  try {
-    call();
-  } catch (CException& e) {
-    if (caught != nullptr)
-      *caught = e;
-    return e.text();
-  }
-  return "";
-}
 
 } // namespace
 
@@ -149,10 +138,11 @@ TEST_F(CTimeTTest, ComparesCountsAsSigned) {
 
 TEST_F(CTimeTTest, DivisionByZeroThrows) {
   const CTimeT t(5);
-  CException e;
-  EXPECT_EQ(failureText([&] { t / int64_t{0}; }, &e), "Cannot divide time value. (Division by zero.)");
+  CException e = thrownBy([&] { t / int64_t{0}; });
+  EXPECT_EQ(e.text(), "Cannot divide time value. (Division by zero.)");
   EXPECT_EQ(e.function(), "CTimeT::operator/");
-  EXPECT_EQ(failureText([&] { t / CTimeT(); }), "Cannot divide time value. (Division by zero.)");
+  EXPECT_EQ(thrownBy([&] { t / CTimeT(); }).text(),
+            "Cannot divide time value. (Division by zero.)");
 }
 
 TEST_F(CTimeTTest, NowIsTheCurrentTime) {
@@ -243,28 +233,30 @@ TEST_F(CTimeTTest, DateTextInLocalTime) {
 
 TEST_F(CTimeTTest, CountsWithoutCalendarTimeThrow) {
   const CTimeT t(kMax);
-  CException e;
-  EXPECT_EQ(failureText([&] { t.dateUTC(); }, &e), "Cannot display time string. (Invalid time.)");
+  CException e = thrownBy([&] { t.dateUTC(); });
+  EXPECT_EQ(e.text(), "Cannot display time string. (Invalid time.)");
   EXPECT_EQ(e.function(), "CTimeT::dateUTC");
   EXPECT_EQ(e.className(), "tern::CTimeT const*");
   EXPECT_EQ(e.object(), &t);
   EXPECT_EQ(e.errorCode(), 0);
   EXPECT_EQ(e.module(), "standard");
 
-  EXPECT_EQ(failureText([&] { t.dateLocal(); }, &e), "Cannot display time string. (Invalid time.)");
+  e = thrownBy([&] { t.dateLocal(); });
+  EXPECT_EQ(e.text(), "Cannot display time string. (Invalid time.)");
   EXPECT_EQ(e.function(), "CTimeT::dateLocal");
   EXPECT_EQ(e.className(), "tern::CTimeT const*");
 
   struct tm record;
   record.tm_year = 12345;
-  EXPECT_EQ(failureText([&] { t.gmtime(record); }, &e), "Cannot process gmtime. (Invalid time.)");
+  e = thrownBy([&] { t.gmtime(record); });
+  EXPECT_EQ(e.text(), "Cannot process gmtime. (Invalid time.)");
   EXPECT_EQ(e.function(), "CTimeT::gmtime");
   EXPECT_EQ(e.className(), "tern::CTimeT const*");
   EXPECT_EQ(record.tm_year, 12345); // untouched
 
   CStringMap fields;
   fields.set("day", "kept");
-  EXPECT_EQ(failureText([&] { CTimeT(kMin).dateFieldsUTC(fields); }),
+  EXPECT_EQ(thrownBy([&] { CTimeT(kMin).dateFieldsUTC(fields); }).text(),
             "Cannot display time string. (Invalid time.)");
   EXPECT_EQ(fields.get("day"), "kept");
 }
@@ -289,21 +281,23 @@ TEST_F(CTimeTTest, FormattedTimeFailures) {
   CTimeT t;
   struct tm epoch;
   t.gmtime(epoch);
-  CException e;
   // The format is checked first.
-  EXPECT_EQ(failureText([&] { t._formattedTime(nullptr, nullptr); }, &e),
-            "Cannot format time string. (Invalid format specifier.)");
+  CException e = thrownBy([&] { t._formattedTime(nullptr, nullptr); });
+  EXPECT_EQ(e.text(), "Cannot format time string. (Invalid format specifier.)");
   EXPECT_EQ(e.function(), "CTimeT::_formattedTime");
   EXPECT_EQ(e.className(), "tern::CTimeT*");
   EXPECT_EQ(e.object(), &t);
-  EXPECT_EQ(failureText([&] { t._formattedTime(nullptr, &epoch); }),
+  EXPECT_EQ(thrownBy([&] { t._formattedTime(nullptr, &epoch); }).text(),
             "Cannot format time string. (Invalid format specifier.)");
-  EXPECT_EQ(failureText([&] { t._formattedTime("%Y", nullptr); }), "Cannot format time string. (Invalid time.)");
+  EXPECT_EQ(thrownBy([&] { t._formattedTime("%Y", nullptr); }).text(),
+            "Cannot format time string. (Invalid time.)");
 
   // A count without calendar time reaches the formatter as an absent record.
   CTimeT huge(kMax);
-  EXPECT_EQ(failureText([&] { huge.formattedUTC("%Y"); }), "Cannot format time string. (Invalid time.)");
-  EXPECT_EQ(failureText([&] { huge.formattedLocal("%Y"); }), "Cannot format time string. (Invalid time.)");
+  EXPECT_EQ(thrownBy([&] { huge.formattedUTC("%Y"); }).text(),
+            "Cannot format time string. (Invalid time.)");
+  EXPECT_EQ(thrownBy([&] { huge.formattedLocal("%Y"); }).text(),
+            "Cannot format time string. (Invalid time.)");
 }
 
 TEST_F(CTimeTTest, ReadsUtcDateTexts) {
