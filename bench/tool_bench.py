@@ -255,11 +255,18 @@ def bench_profile(args, results, work):
 
 
 def bench_responses(args, results, work):
-    """Returns {(kind, mode, mb): bytes per second} of the tool."""
+    """Returns {(kind, mode, mb): MB/s} of the tool (medians). Besides the
+    plain rate, the rate without the fixed part of a run (start, port query,
+    login, header: a run with a one-line response) shows what the tool's
+    receive path does on its own."""
     rates = {}
     for clear in (False, True):
         mode = "clear" if clear else "enciphered"
         with Peer(["--time-limit", "1800"] + (["--clear"] if clear else []), exe=args.peer) as p:
+            small = tool_command(args.dhcprc, p, clear, "--noheader", "-e", "status")
+            fixed = statistics.median(
+                measured_run(small, None, work).wall for _ in range(args.runs))
+            results.add("dhcprc run with a one-line response, %s" % mode, [1000 * fixed], "ms")
             for kind in ("bulk", "huge"):
                 for mb in (args.big_mb, args.small_mb):
                     if clear and mb != args.big_mb:
@@ -279,6 +286,8 @@ def bench_responses(args, results, work):
                     label = "%s %d MB, %s" % (kind, mb, mode)
                     rates[(kind, mode, mb)] = results.add(
                         "dhcprc MB/s, " + label, [got / r.wall / MB for r in timed], "MB/s")
+                    results.add("dhcprc MB/s without the fixed part, " + label,
+                                [got / max(r.wall - fixed, 1e-9) / MB for r in timed], "MB/s")
                     results.add("dhcprc peak RSS, " + label,
                                 [r.rss_kb / 1024 for r in timed], "MiB", "< 16",
                                 memory_verdict(timed))
@@ -289,31 +298,34 @@ def bench_client(args, results, work, tool_rates):
     """Runs the receive-path benchmark and compares the tool's large-response
     rates with its rates for the same kind of response and connection."""
     path = os.path.join(work, "client_bench.json")
-    done = subprocess.run([args.client_bench, "--benchmark_color=false", "--benchmark_out=" + path,
-                           "--benchmark_out_format=json"],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=1800)
+    done = subprocess.run([args.client_bench, "--benchmark_color=false",
+                           "--benchmark_repetitions=%d" % args.client_bench_repetitions,
+                           "--benchmark_out=" + path, "--benchmark_out_format=json"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=3600)
     print(done.stdout.decode(errors="replace"), end="", flush=True)
     if done.returncode != 0:
         raise BenchError("%s exited with %d" % (args.client_bench, done.returncode))
     with open(path) as f:
         data = json.load(f)
-    # Every size of the same kind of response and connection: a rate that
-    # falls with the size shows here as a share far above 1.
-    shares = []
+    rates = collections.OrderedDict()  # name -> the rate of every repetition
     for b in data.get("benchmarks", []):
-        rate = b.get("bytes_per_second")
-        if rate is None or b.get("run_type") == "aggregate":
+        if b.get("run_type") == "aggregate" or "bytes_per_second" not in b:
             continue
-        name = b["name"]
-        results.add("receive-path bench MB/s, " + name.split("/min_time")[0], [rate / MB], "MB/s")
+        name = b.get("run_name", b["name"]).split("/min_time")[0]
+        rates.setdefault(name, []).append(b["bytes_per_second"])
+
+    # The tool against every size of the same kind of response and
+    # connection: a rate that falls with the size shows as a share far above 1.
+    shares = []
+    for name, values in rates.items():
+        rate = results.add("receive-path bench MB/s, " + name, [v / MB for v in values], "MB/s")
         lower = name.lower()
         kind = "huge" if "huge" in lower else "bulk" if "typical" in lower else None
         mode = "clear" if "clear" in lower else "enciphered"
         tool = tool_rates.get((kind, mode, args.big_mb))
-        if tool is None:
-            continue
-        shares.append(("dhcprc %s %d MB %s / %s" % (kind, args.big_mb, mode,
-                                                     name.split("/min_time")[0]), tool * MB / rate))
+        if tool is not None:
+            shares.append(("dhcprc %s %d MB %s / %s (medians)" % (kind, args.big_mb, mode, name),
+                           tool / rate))
     for figure, share in shares:
         results.add(figure, [share], "x", ">= 0.70",
                     "ok" if share >= RATE_SHARE_GOAL else "MISSED")
@@ -344,6 +356,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--work", help="scratch folder (default: a new temporary one)")
     parser.add_argument("--profile-sequences", type=int, default=2000)
+    parser.add_argument("--client-bench-repetitions", type=int, default=3)
     parser.add_argument("--only", choices=("sequences", "profile", "responses", "client"),
                         action="append", help="run only these parts (repeatable)")
     args = parser.parse_args()
