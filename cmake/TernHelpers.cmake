@@ -35,6 +35,27 @@ function(tern_add_component name)
   tern_configure_target(${name})
 endfunction()
 
+# GoogleTest's headers dominate the compile time of every test; they are
+# precompiled once and the tests reuse the result.
+function(tern_test_precompiled_headers)
+  if(TARGET tern_test_pch)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/tern_test_pch.cpp "// Carries the tests' precompiled headers.\n")
+  add_library(tern_test_pch STATIC ${CMAKE_BINARY_DIR}/tern_test_pch.cpp)
+  target_link_libraries(tern_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(tern_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <sstream> <functional>)
+  tern_test_definitions(tern_test_pch)
+  tern_configure_target(tern_test_pch)
+endfunction()
+
+function(tern_test_definitions target)
+  target_compile_definitions(${target} PRIVATE
+    TERN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TERN_TESTDATA_DIR="${TERN_TESTDATA_DIR}")
+endfunction()
+
 # One test executable per test source, registered with CTest case by case.
 function(tern_add_test source)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -43,9 +64,9 @@ function(tern_add_test source)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Shared test helpers, reached as "support/ExceptionCapture.h".
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE
-    TERN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TERN_TESTDATA_DIR="${TERN_TESTDATA_DIR}")
+  tern_test_definitions(${name})
+  tern_test_precompiled_headers()
+  target_precompile_headers(${name} REUSE_FROM tern_test_pch)
   tern_configure_target(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 endfunction()
