@@ -1,5 +1,4 @@
 //===- CArgParser.cpp - Command-line parser -------------------------------===//
-
 #include "standard/CArgParser.h"
 
 #include "standard/CThrowSite.h"
@@ -60,52 +59,45 @@ void CArgParser::parse(int32_t argc, const char* const argv[]) {
   int32_t bare = 0;
   for (int32_t i = 1; i < argc; ++i) {
     const std::string element = argv[i];
-    const CParam* param = nullptr;
     const std::string::size_type equals = element.find('=');
-    if (equals != std::string::npos) {
-      const std::string namePart = element.substr(0, equals);
-      std::string value = element.substr(equals + 1);
-      param = _findParam(namePart);
+    const bool withEquals = equals != std::string::npos;
+    const std::string name = withEquals ? element.substr(0, equals) : element;
+    std::string value;
+    const CParam* param = _findParam(name);
+    if (param == nullptr) {
+      // Not a parameter's name: the whole element is the next bare argument.
+      param = _findPositional(bare);
       if (param == nullptr) {
-        param = _findPositional(bare);
-        if (param == nullptr) {
-          TERN_THROW_SITE("standard", "CArgParser::parse")
-              .message("Error parsing command line arguments.")
-              .reason("Unrecognized parameter '%1'.", namePart)
-              .raise();
-        }
-        value = element;
-      } else if (param->getKind() == ARG_NONE) {
         TERN_THROW_SITE("standard", "CArgParser::parse")
             .message("Error parsing command line arguments.")
-            .reason("Parameter '%1' does not accept arguments.", namePart)
+            .reason("Unrecognized parameter '%1'.", name)
             .raise();
       }
-      (*this)[param->getName()] = value;
-    } else {
-      std::string value;
-      param = _findParam(element);
-      if (param == nullptr) {
-        param = _findPositional(bare);
-        if (param == nullptr) {
-          TERN_THROW_SITE("standard", "CArgParser::parse")
-              .message("Error parsing command line arguments.")
-              .reason("Unrecognized parameter '%1'.", element)
-              .raise();
-        }
-        value = element;
-      } else if (param->getKind() != ARG_NONE) {
-        if (i + 1 < argc) {
-          value = argv[++i];
-        } else if (param->getKind() != ARG_OPTIONAL) {
-          TERN_THROW_SITE("standard", "CArgParser::parse")
-              .message("Error parsing command line arguments.")
-              .reason("Missing argument for parameter '%1'.", element)
-              .raise();
-        }
+      value = element;
+    } else if (withEquals) {
+      if (param->getKind() == ARG_NONE) {
+        TERN_THROW_SITE("standard", "CArgParser::parse")
+            .message("Error parsing command line arguments.")
+            .reason("Parameter '%1' does not accept arguments.", name)
+            .raise();
       }
-      add(param->getName(), value);
+      value = element.substr(equals + 1);
+    } else if (param->getKind() != ARG_NONE) {
+      if (i + 1 < argc) {
+        value = argv[++i];
+      } else if (param->getKind() != ARG_OPTIONAL) {
+        TERN_THROW_SITE("standard", "CArgParser::parse")
+            .message("Error parsing command line arguments.")
+            .reason("Missing argument for parameter '%1'.", name)
+            .raise();
+      }
     }
+    // A value given with '=' replaces the first one stored; any other is
+    // added behind those already there.
+    if (withEquals)
+      (*this)[param->getName()] = value;
+    else
+      add(param->getName(), value);
     // Naming a positional parameter uses up its bare position as well.
     if (param->getPosition() != -1)
       ++bare;

@@ -7,9 +7,18 @@
 
 namespace tern {
 
+namespace {
+
 // A shift of n bits is a move of n / 8 whole bytes and one pass for the
 // remaining n % 8 bits: the same result as stepping at most 8 bits at a time,
 // without a pass per step, and counts beyond the array's width cost nothing.
+// This is the whole-byte part, at most the array's length.
+std::size_t wholeBytes(std::size_t length, int64_t bits) {
+  const uint64_t n = static_cast<uint64_t>(bits) / 8;
+  return n < length ? static_cast<std::size_t>(n) : length;
+}
+
+} // namespace
 
 void CBitShift::left(uint8_t* bytes, std::size_t length, int64_t bits) {
   if (bits < 0)
@@ -19,16 +28,9 @@ void CBitShift::left(uint8_t* bytes, std::size_t length, int64_t bits) {
         .raise();
   if (length == 0 || bits == 0)
     return;
-  const uint64_t wholeBytes = static_cast<uint64_t>(bits) / 8;
-  if (wholeBytes >= length) {
-    std::memset(bytes, 0, length);
-    return;
-  }
-  const std::size_t move = static_cast<std::size_t>(wholeBytes);
-  if (move != 0) {
-    std::memmove(bytes, bytes + move, length - move);
-    std::memset(bytes + length - move, 0, move);
-  }
+  const std::size_t move = wholeBytes(length, bits);
+  std::memmove(bytes, bytes + move, length - move);
+  std::memset(bytes + length - move, 0, move);
   const unsigned step = static_cast<unsigned>(bits % 8);
   if (step == 0)
     return;
@@ -48,16 +50,9 @@ void CBitShift::right(uint8_t* bytes, std::size_t length, int64_t bits) {
         .raise();
   if (length == 0 || bits == 0)
     return;
-  const uint64_t wholeBytes = static_cast<uint64_t>(bits) / 8;
-  if (wholeBytes >= length) {
-    std::memset(bytes, 0, length);
-    return;
-  }
-  const std::size_t move = static_cast<std::size_t>(wholeBytes);
-  if (move != 0) {
-    std::memmove(bytes + move, bytes, length - move);
-    std::memset(bytes, 0, move);
-  }
+  const std::size_t move = wholeBytes(length, bits);
+  std::memmove(bytes + move, bytes, length - move);
+  std::memset(bytes, 0, move);
   const unsigned step = static_cast<unsigned>(bits % 8);
   if (step == 0)
     return;

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace tern {
 
@@ -247,12 +248,7 @@ void CEndpoint::set_type(int type) {
     std::memset(get_addr(), 0, static_cast<std::size_t>(get_size()));
     return;
   }
-  if (type != 4 && type != 6) {
-    TERN_THROW_SITE("standard", "CEndpoint::ip_address")
-        .message("Cannot set endpoint address.")
-        .reason("Unknown ip address type.")
-        .raise();
-  }
+  // Any type but 4 and 6 is refused there, before anything changes.
   ip_address(CIPAddress(static_cast<int32_t>(type)));
   port(0);
 }
@@ -292,17 +288,7 @@ bool CEndpoint::operator<(const CEndpoint& other) const {
   return scope_id() < other.scope_id();
 }
 
-bool CEndpoint::operator>(const CEndpoint& other) const {
-  const CIPAddress& mine = ip_address();
-  const CIPAddress& theirs = other.ip_address();
-  if (mine > theirs)
-    return true;
-  if (mine < theirs)
-    return false;
-  if (port() != other.port())
-    return port() > other.port();
-  return scope_id() > other.scope_id();
-}
+bool CEndpoint::operator>(const CEndpoint& other) const { return other < *this; }
 
 bool CEndpoint::operator<=(const CEndpoint& other) const {
   return *this < other || *this == other;

@@ -11,7 +11,7 @@
 
 #include <cstring>
 #include <deque>
-#include <sstream>
+#include <string>
 
 using tern::CIPAddress;
 
@@ -187,7 +187,5 @@ std::string hostNameOf(const CIPAddress& address) {
 }
 
 std::string hostNameOf(const tern::CEndpoint& endpoint) {
-  std::ostringstream out;
-  out << hostNameOf(endpoint.ip_address()) << ":" << endpoint.port();
-  return out.str();
+  return hostNameOf(endpoint.ip_address()) + ":" + std::to_string(endpoint.port());
 }

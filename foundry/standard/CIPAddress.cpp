@@ -94,9 +94,18 @@ void combineBytes(CIPAddress& self, const CIPAddress& other, Combine combine) {
     mine[i] = combine(mine[i], i < theirLength ? theirs[i] : uint8_t{0});
 }
 
+// The number 1 as an address of `type`, the step of ++ and --. An unknown
+// type has no bytes and throws.
+CIPAddress oneOfType(int32_t type) {
+  CIPAddress one(type);
+  uint8_t* bytes = one.raw_addr();
+  bytes[one.raw_len() - 1] = 1;
+  return one;
+}
+
 } // namespace
 
-// --- Construction and assignment -------------------------------------------
+//===-- Construction and assignment ---------------------------------------===//
 
 CIPAddress::CIPAddress() { reset(kTypeUnknown); }
 
@@ -156,7 +165,7 @@ void CIPAddress::reset(int32_t type) {
   type_ = type;
 }
 
-// --- Accessors and setters -------------------------------------------------
+//===-- Accessors and setters ---------------------------------------------===//
 
 const uint8_t* CIPAddress::_bytes() const {
   if (type_ == kTypeV4)
@@ -242,7 +251,7 @@ void CIPAddress::setLoopback() {
   }
 }
 
-// --- Text --------------------------------------------------------------------
+//===-- Text --------------------------------------------------------------===//
 
 int32_t CIPAddress::_set(const char* text) {
   reset(kTypeUnknown);
@@ -338,7 +347,7 @@ std::string CIPAddress::fat_string() const {
       .raise();
 }
 
-// --- Classification ----------------------------------------------------------
+//===-- Classification ----------------------------------------------------===//
 
 bool CIPAddress::is_inaddr_any() const {
   // Only the address's own bytes: after mapTo the former field still holds
@@ -412,7 +421,7 @@ bool CIPAddress::isV4Mapped() const {
   return type_ == kTypeV6 && std::memcmp(v6_, v4MappedPrefix().v6_, 12) == 0;
 }
 
-// --- Comparison ----------------------------------------------------------------
+//===-- Comparison --------------------------------------------------------===//
 
 bool CIPAddress::operator==(const CIPAddress& other) const {
   if (type_ != other.type_)
@@ -446,7 +455,7 @@ bool CIPAddress::operator>=(const CIPAddress& other) const {
   return *this > other || *this == other;
 }
 
-// --- Arithmetic ------------------------------------------------------------------
+//===-- Arithmetic --------------------------------------------------------===//
 
 double CIPAddress::toDouble() const {
   if (type_ == kTypeV4) {
@@ -539,12 +548,7 @@ CIPAddress CIPAddress::operator~() {
   return *this;
 }
 
-CIPAddress& CIPAddress::operator++() {
-  CIPAddress one(type_);
-  uint8_t* bytes = one.raw_addr(); // an unknown type has no bytes: throws
-  bytes[one.raw_len() - 1] = 1;
-  return *this += one;
-}
+CIPAddress& CIPAddress::operator++() { return *this += oneOfType(type_); }
 
 CIPAddress CIPAddress::operator++(int) {
   CIPAddress former(*this);
@@ -552,12 +556,7 @@ CIPAddress CIPAddress::operator++(int) {
   return former;
 }
 
-CIPAddress& CIPAddress::operator--() {
-  CIPAddress one(type_);
-  uint8_t* bytes = one.raw_addr(); // an unknown type has no bytes: throws
-  bytes[one.raw_len() - 1] = 1;
-  return *this -= one;
-}
+CIPAddress& CIPAddress::operator--() { return *this -= oneOfType(type_); }
 
 CIPAddress CIPAddress::operator--(int) {
   CIPAddress former(*this);
@@ -595,7 +594,7 @@ CIPAddress CIPAddress::operator^(const CIPAddress& other) const {
   return result;
 }
 
-// --- Prefixes and masks ------------------------------------------------------------
+//===-- Prefixes and masks ------------------------------------------------===//
 
 CIPAddress CIPAddress::createPrefix(uint32_t bits) const {
   const uint64_t width = 8 * static_cast<uint64_t>(raw_len());

@@ -31,29 +31,28 @@ struct Reading {
   int error = 0;
 };
 
-Reading<uint64_t> readUnsigned(const char* text, int radix) {
-  Reading<uint64_t> r;
-  errno = 0;
-  if (!radixUsable(radix)) {
-    r.error = EINVAL;
-    return r;
-  }
-  char* end = nullptr;
-  r.value = std::strtoull(text, &end, radix);
-  r.error = errno;
-  r.complete = *end == '\0' && r.error != ERANGE;
-  return r;
+// strtoull and strtoll by result type, so that one reading serves both.
+template <class T>
+T parseNumber(const char* text, char** end, int radix);
+template <>
+uint64_t parseNumber<uint64_t>(const char* text, char** end, int radix) {
+  return std::strtoull(text, end, radix);
+}
+template <>
+int64_t parseNumber<int64_t>(const char* text, char** end, int radix) {
+  return std::strtoll(text, end, radix);
 }
 
-Reading<int64_t> readSigned(const char* text, int radix) {
-  Reading<int64_t> r;
+template <class T>
+Reading<T> readNumber(const char* text, int radix) {
+  Reading<T> r;
   errno = 0;
   if (!radixUsable(radix)) {
     r.error = EINVAL;
     return r;
   }
   char* end = nullptr;
-  r.value = std::strtoll(text, &end, radix);
+  r.value = parseNumber<T>(text, &end, radix);
   r.error = errno;
   r.complete = *end == '\0' && r.error != ERANGE;
   return r;
@@ -88,7 +87,8 @@ float narrow(double value) {
   // FLT_MAX is 2^128 - 2^104; halfway to the next step, 2^128 - 2^103, is a
   // tie that rounds to the even neighbour, which is the infinity.
   const double halfway = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-  const float magnitude = std::fabs(value) < halfway ? FLT_MAX : std::numeric_limits<float>::infinity();
+  const float magnitude =
+      std::fabs(value) < halfway ? FLT_MAX : std::numeric_limits<float>::infinity();
   return std::signbit(value) ? -magnitude : magnitude;
 }
 
@@ -119,12 +119,12 @@ CNumberConversion::CNumberConversion(const std::string& text, int radix) : text_
   signWritten_ = lead == '-' || lead == '+';
   negative_ = lead == '-';
   if (signWritten_) {
-    const Reading<int64_t> r = readSigned(copy.c_str(), radix);
+    const auto r = readNumber<int64_t>(copy.c_str(), radix);
     // 0 - (unsigned) keeps INT64_MIN's magnitude without overflow.
     magnitude_ = r.value < 0 ? 0 - static_cast<uint64_t>(r.value) : static_cast<uint64_t>(r.value);
     valid_ = r.complete;
   } else {
-    const Reading<uint64_t> r = readUnsigned(copy.c_str(), radix);
+    const auto r = readNumber<uint64_t>(copy.c_str(), radix);
     magnitude_ = r.value;
     valid_ = r.complete;
   }
@@ -151,7 +151,7 @@ uint64_t CNumberConversion::toUInt64(const std::string& text, int radix) {
         .message("Cannot deserialize number from text.")
         .reason("Invalid format '%1' appears signed.", text)
         .raise<CNumberConversionException>();
-  const Reading<uint64_t> r = readUnsigned(text.c_str(), radix);
+  const auto r = readNumber<uint64_t>(text.c_str(), radix);
   if (!r.complete)
     TERN_STATIC_THROW_SITE("standard", "CNumberConversion::toUInt64")
         .message("Cannot deserialize number '%1' from text.", text)
@@ -161,7 +161,7 @@ uint64_t CNumberConversion::toUInt64(const std::string& text, int radix) {
 }
 
 int64_t CNumberConversion::toInt64(const std::string& text, int radix) {
-  const Reading<int64_t> r = readSigned(text.c_str(), radix);
+  const auto r = readNumber<int64_t>(text.c_str(), radix);
   if (!r.complete)
     TERN_STATIC_THROW_SITE("standard", "CNumberConversion::toInt64")
         .message("Cannot deserialize number '%1' from text.", text)
@@ -173,78 +173,65 @@ int64_t CNumberConversion::toInt64(const std::string& text, int radix) {
 // The narrower conversions read through the 64-bit ones (whose failures keep
 // their own method names) and then check the range. The sized forms name the
 // width in their reason text; the C type names pass it as an argument.
-#define TERN_NARROW_SIZED(Name, Type, Base, Bits)                                                  \
+#define TERN_NARROW(Name, Type, Base, ...)                                                         \
   Type CNumberConversion::Name(const std::string& text, int radix) {                              \
     const auto value = Base(text, radix);                                                          \
     if (!fits<Type>(value))                                                                        \
       TERN_STATIC_THROW_SITE("standard", "CNumberConversion::" #Name)                              \
           .message("Cannot deserialize number from text.")                                         \
-          .reason("Value '%1' overflows " #Bits " bits.", text)                                    \
+          .reason(__VA_ARGS__)                                                                     \
           .raise<CNumberConversionException>();                                                    \
     return static_cast<Type>(value);                                                               \
   }
 
-#define TERN_NARROW_NAMED(Name, Type, Base, Bits)                                                  \
-  Type CNumberConversion::Name(const std::string& text, int radix) {                              \
-    const auto value = Base(text, radix);                                                          \
-    if (!fits<Type>(value))                                                                        \
-      TERN_STATIC_THROW_SITE("standard", "CNumberConversion::" #Name)                              \
-          .message("Cannot deserialize number from text.")                                         \
-          .reason("Value '%1' overflows %2 bits.", text, static_cast<int32_t>(Bits))               \
-          .raise<CNumberConversionException>();                                                    \
-    return static_cast<Type>(value);                                                               \
-  }
+TERN_NARROW(toUInt32, uint32_t, toUInt64, "Value '%1' overflows 32 bits.", text)
+TERN_NARROW(toInt32, int32_t, toInt64, "Value '%1' overflows 32 bits.", text)
+TERN_NARROW(toUInt16, uint16_t, toUInt64, "Value '%1' overflows 16 bits.", text)
+TERN_NARROW(toInt16, int16_t, toInt64, "Value '%1' overflows 16 bits.", text)
+TERN_NARROW(toUInt8, uint8_t, toUInt64, "Value '%1' overflows 8 bits.", text)
+TERN_NARROW(toInt8, int8_t, toInt64, "Value '%1' overflows 8 bits.", text)
+TERN_NARROW(toULong, uint32_t, toUInt64, "Value '%1' overflows %2 bits.", text, int32_t{32})
+TERN_NARROW(toLong, int32_t, toInt64, "Value '%1' overflows %2 bits.", text, int32_t{32})
+TERN_NARROW(toUInt, uint32_t, toUInt64, "Value '%1' overflows %2 bits.", text, int32_t{32})
+TERN_NARROW(toInt, int32_t, toInt64, "Value '%1' overflows %2 bits.", text, int32_t{32})
+TERN_NARROW(toUShort, uint16_t, toUInt64, "Value '%1' overflows %2 bits.", text, int32_t{16})
+TERN_NARROW(toShort, int16_t, toInt64, "Value '%1' overflows %2 bits.", text, int32_t{16})
 
-TERN_NARROW_SIZED(toUInt32, uint32_t, toUInt64, 32)
-TERN_NARROW_SIZED(toInt32, int32_t, toInt64, 32)
-TERN_NARROW_SIZED(toUInt16, uint16_t, toUInt64, 16)
-TERN_NARROW_SIZED(toInt16, int16_t, toInt64, 16)
-TERN_NARROW_SIZED(toUInt8, uint8_t, toUInt64, 8)
-TERN_NARROW_SIZED(toInt8, int8_t, toInt64, 8)
-TERN_NARROW_NAMED(toULong, uint32_t, toUInt64, 32)
-TERN_NARROW_NAMED(toLong, int32_t, toInt64, 32)
-TERN_NARROW_NAMED(toUInt, uint32_t, toUInt64, 32)
-TERN_NARROW_NAMED(toInt, int32_t, toInt64, 32)
-TERN_NARROW_NAMED(toUShort, uint16_t, toUInt64, 16)
-TERN_NARROW_NAMED(toShort, int16_t, toInt64, 16)
+#undef TERN_NARROW
 
-#undef TERN_NARROW_SIZED
-#undef TERN_NARROW_NAMED
+namespace {
 
-double CNumberConversion::toDouble(const std::string& text) {
+// strtod's reading of the whole text; a failure is reported under `function`.
+double readDouble(const std::string& text, const char* function) {
   errno = 0;
   const char* start = text.c_str();
   char* end = nullptr;
   const double value = std::strtod(start, &end);
   const int error = errno;
   if (*end != '\0' || error == ERANGE || (value == 0 && end == start))
-    TERN_STATIC_THROW_SITE("standard", "CNumberConversion::toDouble")
+    TERN_STATIC_THROW_SITE("standard", function)
         .message("Cannot deserialize number '%1' from text.", text)
         .code(error)
         .raise<CNumberConversionException>();
   return value;
 }
 
+} // namespace
+
+double CNumberConversion::toDouble(const std::string& text) {
+  return readDouble(text, "CNumberConversion::toDouble");
+}
+
 float CNumberConversion::toFloat(const std::string& text) {
-  errno = 0;
-  const char* start = text.c_str();
-  char* end = nullptr;
-  const float value = narrow(std::strtod(start, &end));
-  const int error = errno;
-  if (*end != '\0' || error == ERANGE || (value == 0 && end == start))
-    TERN_STATIC_THROW_SITE("standard", "CNumberConversion::toFloat")
-        .message("Cannot deserialize number '%1' from text.", text)
-        .code(error)
-        .raise<CNumberConversionException>();
-  return value;
+  return narrow(readDouble(text, "CNumberConversion::toFloat"));
 }
 
 bool CNumberConversion::isNumber(const std::string& text, int radix) {
   if (text.c_str()[0] == '\0')
     return false;
   if (appearsSigned(text))
-    return readSigned(text.c_str(), radix).complete;
-  return readUnsigned(text.c_str(), radix).complete;
+    return readNumber<int64_t>(text.c_str(), radix).complete;
+  return readNumber<uint64_t>(text.c_str(), radix).complete;
 }
 
 std::string CNumberConversion::fromUInt8(uint8_t value) { return print("%hhu", value); }
@@ -263,7 +250,9 @@ std::string CNumberConversion::fromUInt64(uint64_t value) {
 std::string CNumberConversion::fromInt64(int64_t value) {
   return print("%lli", static_cast<long long>(value));
 }
-std::string CNumberConversion::toString(int32_t value) { return print("%li", static_cast<long>(value)); }
+std::string CNumberConversion::toString(int32_t value) {
+  return print("%li", static_cast<long>(value));
+}
 std::string CNumberConversion::toString(uint32_t value) {
   return print("%lu", static_cast<unsigned long>(value));
 }
@@ -272,6 +261,8 @@ std::string CNumberConversion::toString(uint16_t value) {
   return print("%u", static_cast<unsigned int>(value));
 }
 std::string CNumberConversion::toString(double value) { return print("%g", value); }
-std::string CNumberConversion::toString(float value) { return print("%f", static_cast<double>(value)); }
+std::string CNumberConversion::toString(float value) {
+  return print("%f", static_cast<double>(value));
+}
 
 } // namespace tern

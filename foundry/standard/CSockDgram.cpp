@@ -47,69 +47,73 @@ CEndpoint CSockDgram::open(uint16_t port) {
   return local;
 }
 
-ssize_t CSockDgram::recv(void* buffer, size_t length, CEndpoint& sender, int flags) const {
-  // A scratch endpoint of full size: the caller's may hold the shorter IPv4
-  // form, and is not to be touched by a failed receive.
+namespace {
+
+// Receives into a scratch endpoint of full size: the caller's may hold the
+// shorter IPv4 form, and is not to be touched by a failed receive.
+template <class Receive>
+ssize_t receiveMapped(const CSockDgram& socket, CEndpoint& sender, Receive receive) {
   CEndpoint from;
-  const ssize_t received = ACE_SOCK_Dgram::recv(buffer, length, from, flags);
+  const ssize_t received = receive(from);
   if (received >= 0) {
-    _mapPeer(from);
+    socket._mapPeer(from);
     sender = from;
   }
   return received;
+}
+
+// A copy of the caller's destination in the socket's family; the caller's
+// own endpoint is never changed.
+CEndpoint mappedFor(const CSockDgram& socket, const CEndpoint& peer) {
+  CEndpoint mapped(peer);
+  socket._mapPeer(mapped);
+  return mapped;
+}
+
+} // namespace
+
+ssize_t CSockDgram::recv(void* buffer, size_t length, CEndpoint& sender, int flags) const {
+  return receiveMapped(*this, sender, [&](CEndpoint& from) {
+    return ACE_SOCK_Dgram::recv(buffer, length, from, flags);
+  });
 }
 
 ssize_t CSockDgram::recv(void* buffer, size_t length, CEndpoint& sender, int flags,
                          const ACE_Time_Value* timeout) const {
-  CEndpoint from;
-  const ssize_t received = ACE_SOCK_Dgram::recv(buffer, length, from, flags, timeout);
-  if (received >= 0) {
-    _mapPeer(from);
-    sender = from;
-  }
-  return received;
+  return receiveMapped(*this, sender, [&](CEndpoint& from) {
+    return ACE_SOCK_Dgram::recv(buffer, length, from, flags, timeout);
+  });
 }
 
 ssize_t CSockDgram::recv(iovec* vector, CEndpoint& sender, int flags,
                          const ACE_Time_Value* timeout) const {
-  CEndpoint from;
-  const ssize_t received = ACE_SOCK_Dgram::recv(vector, from, flags, timeout);
-  if (received >= 0) {
-    _mapPeer(from);
-    sender = from;
-  }
-  return received;
+  return receiveMapped(*this, sender, [&](CEndpoint& from) {
+    return ACE_SOCK_Dgram::recv(vector, from, flags, timeout);
+  });
 }
 
 ssize_t CSockDgram::recv(iovec vectors[], int count, CEndpoint& sender, int flags) const {
-  CEndpoint from;
-  const ssize_t received = ACE_SOCK_Dgram::recv(vectors, count, from, flags);
-  if (received >= 0) {
-    _mapPeer(from);
-    sender = from;
-  }
-  return received;
+  return receiveMapped(*this, sender, [&](CEndpoint& from) {
+    return ACE_SOCK_Dgram::recv(vectors, count, from, flags);
+  });
 }
 
 ssize_t CSockDgram::send(const void* buffer, size_t length, const CEndpoint& destination,
                          int flags) const {
-  CEndpoint to(destination);
-  _mapPeer(to);
+  const CEndpoint to = mappedFor(*this, destination);
   return ACE_SOCK_Dgram::send(buffer, length, to, flags | MSG_NOSIGNAL);
 }
 
 ssize_t CSockDgram::send(const void* buffer, size_t length, const CEndpoint& destination,
                          int flags, const ACE_Time_Value* timeout) const {
-  CEndpoint to(destination);
-  _mapPeer(to);
+  const CEndpoint to = mappedFor(*this, destination);
   return ACE_SOCK_Dgram::send(buffer, length, to, flags | MSG_NOSIGNAL, timeout);
 }
 
 ssize_t CSockDgram::send_blocked(const void* buffer, size_t length,
                                  const CEndpoint& destination, int flags,
                                  const ACE_Time_Value& wait) const {
-  CEndpoint to(destination);
-  _mapPeer(to);
+  const CEndpoint to = mappedFor(*this, destination);
   const int sendFlags = flags | MSG_NOSIGNAL;
   const ssize_t sent = ACE_SOCK_Dgram::send(buffer, length, to, sendFlags);
   if (sent >= 0)

@@ -64,6 +64,13 @@ std::string_view trimToken(std::string_view token, char terminator) {
   return token;
 }
 
+// The first entry of `key`, or end(). A multimap's find may stop at any
+// entry of the key, and lookups here always mean the first one.
+CStringMap::const_iterator firstEntry(const CStringMap& map, const std::string& key) {
+  const auto it = map.lower_bound(key);
+  return it == map.end() || map.key_comp()(key, it->first) ? map.end() : it;
+}
+
 } // namespace
 
 CStringMap::CStringMap(bool ignoreCase) : Base(less_string{!ignoreCase}) {}
@@ -217,15 +224,13 @@ const std::string& CStringMap::missing(const std::string& /*key*/) const {
 bool CStringMap::exists(const std::string& key) const { return find(key) != end(); }
 
 bool CStringMap::hasValue(const std::string& key) const {
-  auto it = lower_bound(key);
-  return it != end() && !key_comp()(key, it->first) && !it->second.empty();
+  const auto it = firstEntry(*this, key);
+  return it != end() && !it->second.empty();
 }
 
 const std::string& CStringMap::get(const std::string& key) const {
-  auto it = lower_bound(key);
-  if (it == end() || key_comp()(key, it->first))
-    return missing(key);
-  return it->second;
+  const auto it = firstEntry(*this, key);
+  return it == end() ? missing(key) : it->second;
 }
 
 std::string CStringMap::get(const char* key, const char* def) const {
@@ -234,10 +239,8 @@ std::string CStringMap::get(const char* key, const char* def) const {
 }
 
 const std::string& CStringMap::get(const std::string& key, const std::string& def) const {
-  auto it = lower_bound(key);
-  if (it == end() || key_comp()(key, it->first) || it->second.empty())
-    return def;
-  return it->second;
+  const auto it = firstEntry(*this, key);
+  return it == end() || it->second.empty() ? def : it->second;
 }
 
 std::string& CStringMap::operator[](const std::string& key) {
@@ -364,7 +367,9 @@ std::string format(const char* pattern, Args... args) {
 
 } // namespace
 
-void CStringMap::set(const std::string& key, bool value) { (*this)[key] = value ? "true" : "false"; }
+void CStringMap::set(const std::string& key, bool value) {
+  (*this)[key] = value ? "true" : "false";
+}
 
 void CStringMap::set(const std::string& key, int16_t value) {
   (*this)[key] = CNumberConversion::toString(value);
