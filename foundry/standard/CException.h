@@ -18,7 +18,6 @@
 
 namespace tern {
 
-class CException;
 class CMessageStore;
 class CExceptionHandler;
 

@@ -1,4 +1,10 @@
 //===- CExceptionHandler.h - Receiver of reported exceptions --------------===//
+//
+// The library never prints; a program that wants exceptions logged or shown
+// installs a handler and calls CException::report, which hands the handler
+// its own heap copy once per exception.
+//
+//===----------------------------------------------------------------------===//
 #ifndef FOUNDRY_STANDARD_CEXCEPTIONHANDLER_H
 #define FOUNDRY_STANDARD_CEXCEPTIONHANDLER_H
 

@@ -167,22 +167,34 @@ public:
 
   virtual ProxyType operator*() {
     if (pointee_ == nullptr)
-      TERN_THROW_SITE("standard", "CGeneralPtr::operator*").message("Cannot dereference pointer.").reason("Pointee is null.").raise();
+      TERN_THROW_SITE("standard", "CGeneralPtr::operator*")
+          .message("Cannot dereference pointer.")
+          .reason("Pointee is null.")
+          .raise();
     return this->proxy();
   }
   virtual ProxyType operator*() const {
     if (pointee_ == nullptr)
-      TERN_THROW_SITE("standard", "CGeneralPtr::operator*").message("Cannot dereference pointer.").reason("Pointee is null.").raise();
+      TERN_THROW_SITE("standard", "CGeneralPtr::operator*")
+          .message("Cannot dereference pointer.")
+          .reason("Pointee is null.")
+          .raise();
     return this->proxy();
   }
   virtual ProxyType operator->() {
     if (pointee_ == nullptr)
-      TERN_THROW_SITE("standard", "CGeneralPtr::operator->").message("Cannot dereference pointer.").reason("Pointee is null.").raise();
+      TERN_THROW_SITE("standard", "CGeneralPtr::operator->")
+          .message("Cannot dereference pointer.")
+          .reason("Pointee is null.")
+          .raise();
     return this->proxy();
   }
   virtual ProxyType operator->() const {
     if (pointee_ == nullptr)
-      TERN_THROW_SITE("standard", "CGeneralPtr::operator->").message("Cannot dereference pointer.").reason("Pointee is null.").raise();
+      TERN_THROW_SITE("standard", "CGeneralPtr::operator->")
+          .message("Cannot dereference pointer.")
+          .reason("Pointee is null.")
+          .raise();
     return this->proxy();
   }
 

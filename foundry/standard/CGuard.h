@@ -1,4 +1,10 @@
 //===- CGuard.h - Scope lock ----------------------------------------------===//
+//
+// Ties holding a mutex to a scope, so that no path out of it (a return or an
+// exception) leaves the mutex locked. Works with any class that has
+// acquire() and release(), such as CMutex and CNRMutex.
+//
+//===----------------------------------------------------------------------===//
 #ifndef FOUNDRY_STANDARD_CGUARD_H
 #define FOUNDRY_STANDARD_CGUARD_H
 

@@ -35,7 +35,7 @@ class CMessage;
 
 class CIPAddress : public CObject {
 public:
-  // --- Construction and assignment ---------------------------------------
+  //===-- Construction and assignment -------------------------------------===//
 
   /// An address of unknown type, still to be set.
   CIPAddress();
@@ -63,7 +63,7 @@ public:
   /// Zeroes both byte fields and sets the type.
   void reset(int32_t type);
 
-  // --- Accessors and setters ---------------------------------------------
+  //===-- Accessors and setters -------------------------------------------===//
 
   /// 4, 6 or 255.
   int32_t type() const { return type_; }
@@ -86,7 +86,7 @@ public:
   /// 127.0.0.1 or ::1, keeping the type. Throws for an unknown type.
   void setLoopback();
 
-  // --- Text ----------------------------------------------------------------
+  //===-- Text ------------------------------------------------------------===//
 
   /// Reads an address from zero-terminated text and returns its type (4 or
   /// 6). Text with a colon anywhere is IPv6; any other must be a dotted quad
@@ -111,7 +111,7 @@ public:
   /// Throws for an unknown type.
   std::string fat_string() const;
 
-  // --- Classification ----------------------------------------------------
+  //===-- Classification --------------------------------------------------===//
 
   /// True when the address's own bytes are all zero (always true for an
   /// unknown type, which has none).
@@ -131,7 +131,7 @@ public:
   /// True for IPv6 addresses in ::ffff:0.0.0.0/96; false for any other type.
   bool isV4Mapped() const;
 
-  // --- Comparison ----------------------------------------------------------
+  //===-- Comparison ------------------------------------------------------===//
 
   /// False when the types differ (never throws then); two addresses of
   /// unknown type throw.
@@ -145,7 +145,7 @@ public:
   bool operator<=(const CIPAddress& other) const;
   bool operator>=(const CIPAddress& other) const;
 
-  // --- Arithmetic ----------------------------------------------------------
+  //===-- Arithmetic ------------------------------------------------------===//
 
   /// The address as a number: exact for IPv4, to 53 significant bits for IPv6.
   double toDouble() const;
@@ -179,7 +179,7 @@ public:
   CIPAddress operator&(const CIPAddress& other) const;
   CIPAddress operator^(const CIPAddress& other) const;
 
-  // --- Prefixes and masks --------------------------------------------------
+  //===-- Prefixes and masks ----------------------------------------------===//
 
   /// An address of the same type keeping the first `bits` bits, every later
   /// bit zero: 192.168.17.3 with 24 gives 192.168.17.0. More bits than the

@@ -1,4 +1,9 @@
 //===- CMutex.h - A mutex on the operating system's own primitive ---------===//
+//
+// A plain, non-recursive POSIX mutex for threads of one process, with the
+// acquire/release interface that CGuard expects.
+//
+//===----------------------------------------------------------------------===//
 #ifndef FOUNDRY_STANDARD_CMUTEX_H
 #define FOUNDRY_STANDARD_CMUTEX_H
 

@@ -1,4 +1,11 @@
 //===- CNRMutex.h - A non-recursive mutex over ACE ------------------------===//
+//
+// A non-recursive mutex on ACE's portable one; the reference-counted
+// pointer guards its shared count with it. It serves threads of one process
+// only: ACE cannot make an unnamed process-shared mutex on this platform,
+// and nothing here shares one across processes.
+//
+//===----------------------------------------------------------------------===//
 #ifndef FOUNDRY_STANDARD_CNRMUTEX_H
 #define FOUNDRY_STANDARD_CNRMUTEX_H
 
@@ -6,9 +13,6 @@
 
 namespace tern {
 
-/// A mutex for threads of one process. (ACE cannot make an unnamed
-/// process-shared mutex on this platform; nothing here shares one across
-/// processes.)
 class CNRMutex {
 public:
   CNRMutex();

@@ -1,4 +1,4 @@
-//===- CNumberConversion.h - Validating text <-> number conversion -*- C++ -*-===//
+//===- CNumberConversion.h - Validating text <-> number conversion --------===//
 //
 // Reads numbers from texts strictly: a conversion either gives the number or
 // throws CNumberConversionException saying why the text is not one. The

@@ -1,4 +1,4 @@
-//===- CNumberConversionException.h - A text that is not a number -*- C++ -*-===//
+//===- CNumberConversionException.h - A text that is not a number ---------===//
 //
 // Thrown by tern::CNumberConversion when a text does not read as the number
 // asked for. It adds nothing to CException but its type, so a caller can tell

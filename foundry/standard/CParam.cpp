@@ -1,5 +1,4 @@
 //===- CParam.cpp - One registered command-line parameter -----------------===//
-
 #include "standard/CParam.h"
 
 #include <utility>

@@ -111,7 +111,8 @@ public:
 
   /// quote + key + "=" + value + quote per entry, followed by `separator`
   /// (the map's own when empty) except after the last one unless `trailing`.
-  virtual std::string toString(std::string separator, bool trailing, const std::string& quote) const;
+  virtual std::string toString(std::string separator, bool trailing,
+                               const std::string& quote) const;
   /// Sets `out` to key=value per entry, each followed by the map's separator.
   virtual void toString(std::string& out) const;
 
@@ -235,7 +236,9 @@ public:
   uint32_t getInterval(const std::string& key, uint32_t def) const;
 
   /// The time of getInt64(key, def.seconds()).
-  CTimeT getTime(const char* key, const CTimeT& def) const { return getTime(std::string(key), def); }
+  CTimeT getTime(const char* key, const CTimeT& def) const {
+    return getTime(std::string(key), def);
+  }
   CTimeT getTime(const std::string& key, const CTimeT& def) const;
 
   /// get(key, def) without its trailing '/' and '\' characters.
@@ -275,9 +278,13 @@ public:
   void set(const std::string& key, double value);
 
   /// The count with its unit: 250 gives "250us", "250ms" or "250s".
-  void setMicroseconds(const char* key, uint32_t count) { setMicroseconds(std::string(key), count); }
+  void setMicroseconds(const char* key, uint32_t count) {
+    setMicroseconds(std::string(key), count);
+  }
   void setMicroseconds(const std::string& key, uint32_t count);
-  void setMilliseconds(const char* key, uint32_t count) { setMilliseconds(std::string(key), count); }
+  void setMilliseconds(const char* key, uint32_t count) {
+    setMilliseconds(std::string(key), count);
+  }
   void setMilliseconds(const std::string& key, uint32_t count);
   void setSeconds(const char* key, uint32_t count) { setSeconds(std::string(key), count); }
   void setSeconds(const std::string& key, uint32_t count);

@@ -1,4 +1,4 @@
-//===- CTimeT.h - A point in time or a span of time in seconds ----*- C++ -*-===//
+//===- CTimeT.h - A point in time or a span of time in seconds ------------===//
 //
 // One signed 64-bit count of seconds: seconds since 1970-01-01 00:00:00 UTC
 // for a point in time, or a duration, where -1 stands for "infinite".
