@@ -49,79 +49,75 @@ std::vector<unsigned char>& buffer() {
   return data;
 }
 
-void countBytes(benchmark::State& state) {
+// Runs `transform` over the whole buffer per iteration, 8 bytes at a call or
+// in one call, and reports the bytes processed.
+template <class Transform>
+void perBlock(benchmark::State& state, Transform transform) {
+  unsigned char* data = buffer().data();
+  for (auto _ : state) {
+    for (size_t at = 0; at < kBufferSize; at += 8)
+      transform(data + at);
+    benchmark::ClobberMemory();
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(kBufferSize));
 }
 
-void BM_TernEncryptPerBlock(benchmark::State& state) {
-  CBlowfish cipher;
-  cipher.init(kKey, kKeyLength);
+template <class Transform>
+void wholeBuffer(benchmark::State& state, Transform transform) {
   unsigned char* data = buffer().data();
   for (auto _ : state) {
-    for (size_t at = 0; at < kBufferSize; at += 8)
-      cipher.encrypt(data + at, 8, CBlowfish::MODE_CBC);
+    transform(data, kBufferSize);
     benchmark::ClobberMemory();
   }
-  countBytes(state);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kBufferSize));
+}
+
+CBlowfish keyedCipher() {
+  CBlowfish cipher;
+  cipher.init(kKey, kKeyLength);
+  return cipher;
+}
+
+BF_KEY opensslKey() {
+  BF_KEY key;
+  BF_set_key(&key, static_cast<int>(kKeyLength), kKey);
+  return key;
+}
+
+void BM_TernEncryptPerBlock(benchmark::State& state) {
+  const CBlowfish cipher = keyedCipher();
+  perBlock(state, [&](unsigned char* block) { cipher.encrypt(block, 8, CBlowfish::MODE_CBC); });
 }
 
 void BM_TernDecryptPerBlock(benchmark::State& state) {
-  CBlowfish cipher;
-  cipher.init(kKey, kKeyLength);
-  unsigned char* data = buffer().data();
-  for (auto _ : state) {
-    for (size_t at = 0; at < kBufferSize; at += 8)
-      cipher.decrypt(data + at, 8, CBlowfish::MODE_CBC);
-    benchmark::ClobberMemory();
-  }
-  countBytes(state);
+  const CBlowfish cipher = keyedCipher();
+  perBlock(state, [&](unsigned char* block) { cipher.decrypt(block, 8, CBlowfish::MODE_CBC); });
 }
 
 void BM_OpenSSLEncryptPerBlock(benchmark::State& state) {
-  BF_KEY key;
-  BF_set_key(&key, static_cast<int>(kKeyLength), kKey);
-  unsigned char* data = buffer().data();
-  for (auto _ : state) {
-    for (size_t at = 0; at < kBufferSize; at += 8)
-      BF_ecb_encrypt(data + at, data + at, &key, BF_ENCRYPT);
-    benchmark::ClobberMemory();
-  }
-  countBytes(state);
+  const BF_KEY key = opensslKey();
+  perBlock(state, [&](unsigned char* block) { BF_ecb_encrypt(block, block, &key, BF_ENCRYPT); });
 }
 
 void BM_OpenSSLDecryptPerBlock(benchmark::State& state) {
-  BF_KEY key;
-  BF_set_key(&key, static_cast<int>(kKeyLength), kKey);
-  unsigned char* data = buffer().data();
-  for (auto _ : state) {
-    for (size_t at = 0; at < kBufferSize; at += 8)
-      BF_ecb_encrypt(data + at, data + at, &key, BF_DECRYPT);
-    benchmark::ClobberMemory();
-  }
-  countBytes(state);
+  const BF_KEY key = opensslKey();
+  perBlock(state, [&](unsigned char* block) { BF_ecb_encrypt(block, block, &key, BF_DECRYPT); });
 }
 
 void BM_TernEncryptCbcWhole(benchmark::State& state) {
-  CBlowfish cipher;
-  cipher.init(kKey, kKeyLength);
-  unsigned char* data = buffer().data();
-  for (auto _ : state) {
-    cipher.encrypt(data, kBufferSize, CBlowfish::MODE_CBC);
-    benchmark::ClobberMemory();
-  }
-  countBytes(state);
+  const CBlowfish cipher = keyedCipher();
+  wholeBuffer(state, [&](unsigned char* data, size_t length) {
+    cipher.encrypt(data, length, CBlowfish::MODE_CBC);
+  });
 }
 
 void BM_TernDecryptCbcWhole(benchmark::State& state) {
-  CBlowfish cipher;
-  cipher.init(kKey, kKeyLength);
-  unsigned char* data = buffer().data();
-  for (auto _ : state) {
-    cipher.decrypt(data, kBufferSize, CBlowfish::MODE_CBC);
-    benchmark::ClobberMemory();
-  }
-  countBytes(state);
+  const CBlowfish cipher = keyedCipher();
+  wholeBuffer(state, [&](unsigned char* data, size_t length) {
+    cipher.decrypt(data, length, CBlowfish::MODE_CBC);
+  });
 }
 
 void BM_TernInit(benchmark::State& state) {

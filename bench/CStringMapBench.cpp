@@ -79,7 +79,11 @@ void BM_ParseOneLongValue(benchmark::State& state) {
 constexpr int64_t kMiB = 1 << 20;
 
 #define TERN_SIZES(bench)                                                                          \
-  BENCHMARK(bench)->RangeMultiplier(4)->Range(kMiB, 16 * kMiB)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
+  BENCHMARK(bench)                                                                                 \
+      ->RangeMultiplier(4)                                                                         \
+      ->Range(kMiB, 16 * kMiB)                                                                     \
+      ->Unit(benchmark::kMillisecond)                                                              \
+      ->Complexity(benchmark::oN)
 
 TERN_SIZES(BM_ParseLines);
 TERN_SIZES(BM_ParseLinesWithTerminator);
