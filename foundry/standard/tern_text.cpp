@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace tern {
 
@@ -50,14 +51,8 @@ const char kHexDigits[] = "0123456789ABCDEF";
 } // namespace
 
 bool equal_nocase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = fold(static_cast<unsigned char>(*a));
-    unsigned char cb = fold(static_cast<unsigned char>(*b));
-    if (ca != cb)
-      return false;
-    if (ca == 0)
-      return true;
-  }
+  // Both texts end at a zero byte, which stops the walk before the limit.
+  return equal_nocase_n(a, b, std::numeric_limits<std::size_t>::max());
 }
 
 bool equal_nocase(const std::string& a, const std::string& b) {

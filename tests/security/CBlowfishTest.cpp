@@ -7,6 +7,7 @@
 #include "security/CBlowfish.h"
 
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -20,6 +21,7 @@
 
 using tern::CBlowfish;
 using tern::CException;
+using tern::test::thrownBy;
 
 namespace {
 
@@ -391,19 +393,15 @@ TEST(CBlowfishTest, BufferLengthFailures) {
                      std::to_string(mode));
         data = plain;
         out.assign(16, 0xAB);
-        try {
-          op.call(len, mode);
-          ADD_FAILURE() << "no exception";
-        } catch (CException& e) {
-          EXPECT_EQ(e.text(), op.text);
-          EXPECT_EQ(e.function(), "CBlowfish::init");
-          EXPECT_EQ(e.module(), "security");
-          EXPECT_EQ(e.message().module(), "security");
-          EXPECT_EQ(e.errorCode(), 0);
-          EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
-          EXPECT_EQ(e.className(), "tern::CBlowfish const*");
-          EXPECT_EQ(e.object(), static_cast<const void*>(&cipher));
-        }
+        CException e = thrownBy([&] { op.call(len, mode); });
+        EXPECT_EQ(e.text(), op.text);
+        EXPECT_EQ(e.function(), "CBlowfish::init");
+        EXPECT_EQ(e.module(), "security");
+        EXPECT_EQ(e.message().module(), "security");
+        EXPECT_EQ(e.errorCode(), 0);
+        EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
+        EXPECT_EQ(e.className(), "tern::CBlowfish const*");
+        EXPECT_EQ(e.object(), static_cast<const void*>(&cipher));
         EXPECT_EQ(data, plain);
         EXPECT_EQ(out, Bytes(16, 0xAB));
       }
@@ -417,18 +415,14 @@ TEST(CBlowfishTest, EmptyKeyFailsAndKeepsTheSchedule) {
   const Bytes data = pattern(32, 11);
   const Bytes before = encryptedCopy(cipher, data, CBlowfish::MODE_CBC);
 
-  try {
-    cipher.init(key.data(), 0);
-    ADD_FAILURE() << "no exception";
-  } catch (CException& e) {
-    EXPECT_EQ(e.text(), "Cannot decipher blowfish buffer. (Invalid key length.)");
-    EXPECT_EQ(e.function(), "CBlowfish::init");
-    EXPECT_EQ(e.module(), "security");
-    EXPECT_EQ(e.errorCode(), 0);
-    EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
-    EXPECT_EQ(e.className(), "tern::CBlowfish*");
-    EXPECT_EQ(e.object(), static_cast<void*>(&cipher));
-  }
+  CException e = thrownBy([&] { cipher.init(key.data(), 0); });
+  EXPECT_EQ(e.text(), "Cannot decipher blowfish buffer. (Invalid key length.)");
+  EXPECT_EQ(e.function(), "CBlowfish::init");
+  EXPECT_EQ(e.module(), "security");
+  EXPECT_EQ(e.errorCode(), 0);
+  EXPECT_EQ(e.severity(), CException::SEVERITY_ERROR);
+  EXPECT_EQ(e.className(), "tern::CBlowfish*");
+  EXPECT_EQ(e.object(), static_cast<void*>(&cipher));
   EXPECT_EQ(encryptedCopy(cipher, data, CBlowfish::MODE_CBC), before);
   EXPECT_EQ(encryptedCopy(cipher, data, CBlowfish::MODE_CFB),
             encryptedCopy(keyed(key), data, CBlowfish::MODE_CFB));

@@ -2,6 +2,7 @@
 #include "standard/tern_text.h"
 
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -218,22 +219,17 @@ TEST(TernTextTest, ProcessControlChars) {
 TEST(TernTextTest, ProcessControlCharsShortHexFails) {
   for (std::string text : {"ab\\x4"s, "\\x"s, "\\x4\0"s + "1"}) {
     SCOPED_TRACE(text);
-    try {
-      tern::process_control_chars(text);
-      ADD_FAILURE() << "no exception";
-    } catch (const tern::CException& caught) {
-      tern::CException e(caught);
-      std::string shown(text.c_str());
-      EXPECT_EQ(e.text(), "Cannot process control characters in text '" + shown +
-                              "'. (Insufficient digits for a hex escape sequence.)");
-      EXPECT_EQ(e.className(), "static");
-      EXPECT_EQ(e.function(), "::process_control_chars");
-      EXPECT_EQ(e.module(), "standard");
-      EXPECT_EQ(e.errorCode(), 0);
-      EXPECT_EQ(e.severity(), tern::CException::SEVERITY_ERROR);
-      EXPECT_EQ(e.object(), nullptr);
-      EXPECT_EQ(e.file(), "foundry/standard/tern_text.cpp");
-    }
+    tern::CException e = tern::test::thrownBy([&] { tern::process_control_chars(text); });
+    const std::string shown(text.c_str());
+    EXPECT_EQ(e.text(), "Cannot process control characters in text '" + shown +
+                            "'. (Insufficient digits for a hex escape sequence.)");
+    EXPECT_EQ(e.className(), "static");
+    EXPECT_EQ(e.function(), "::process_control_chars");
+    EXPECT_EQ(e.module(), "standard");
+    EXPECT_EQ(e.errorCode(), 0);
+    EXPECT_EQ(e.severity(), tern::CException::SEVERITY_ERROR);
+    EXPECT_EQ(e.object(), nullptr);
+    EXPECT_EQ(e.file(), "foundry/standard/tern_text.cpp");
   }
 }
 
