@@ -152,9 +152,18 @@ TEST(CIPAddressArithmeticTest, IncrementsAndDecrements) {
   }
 
   CIPAddress unknown;
-  for (auto step : {+[](CIPAddress& x) { ++x; }, +[](CIPAddress& x) { x++; },
-                    +[](CIPAddress& x) { --x; }, +[](CIPAddress& x) { x--; }}) {
-    EXPECT_EQ(thrownBy([&] { step(unknown); }).text(),
+  const struct {
+    const char* name;
+    void (*step)(CIPAddress&);
+  } steps[] = {
+      {"++x", [](CIPAddress& x) { ++x; }},
+      {"x++", [](CIPAddress& x) { x++; }},
+      {"--x", [](CIPAddress& x) { --x; }},
+      {"x--", [](CIPAddress& x) { x--; }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    EXPECT_EQ(thrownBy([&] { step.step(unknown); }).text(),
               "Illegal operation. (Unknown address types cannot provide raw address values.)");
   }
 }

@@ -401,13 +401,20 @@ TEST(CIPAddressTest, ComparisonWithUnknownType) {
 
   EXPECT_EQ(thrownBy([&] { (void)(unknown == other); }).text(),
             "Illegal operation. (Unknown address types cannot provide raw address values.)");
-  for (auto compare : {+[](const CIPAddress& a, const CIPAddress& b) { return a > b; },
-                       +[](const CIPAddress& a, const CIPAddress& b) { return a < b; },
-                       +[](const CIPAddress& a, const CIPAddress& b) { return a >= b; }}) {
-    CException e = thrownBy([&] { compare(known, unknown); });
+  const struct {
+    const char* name;
+    bool (*compare)(const CIPAddress&, const CIPAddress&);
+  } comparisons[] = {
+      {">", [](const CIPAddress& a, const CIPAddress& b) { return a > b; }},
+      {"<", [](const CIPAddress& a, const CIPAddress& b) { return a < b; }},
+      {">=", [](const CIPAddress& a, const CIPAddress& b) { return a >= b; }},
+  };
+  for (const auto& comparison : comparisons) {
+    SCOPED_TRACE(comparison.name);
+    CException e = thrownBy([&] { comparison.compare(known, unknown); });
     EXPECT_EQ(e.text(), "Illegal operation. (Cannot compare ip addresses of unknown type.)");
     EXPECT_EQ(e.function(), "CIPAddress::operator>");
-    EXPECT_EQ(thrownBy([&] { compare(unknown, known); }).text(),
+    EXPECT_EQ(thrownBy([&] { comparison.compare(unknown, known); }).text(),
               "Illegal operation. (Cannot compare ip addresses of unknown type.)");
   }
 }

@@ -327,13 +327,17 @@ TEST(CNumberConversionTest, InvalidObjectThrowsFromEveryAccessor) {
     // The reason shows the text as given, leading blanks included.
     const std::string expected =
         std::string("Cannot deserialize number from text. (Value '") + text + "' is not a valid number.)";
-    const std::function<void()> accessors[] = {
-        [&] { number.value(); },
-        [&] { number.hasSign(); },
-        [&] { number.isNegative(); },
+    const struct {
+      const char* name;
+      std::function<void()> access;
+    } accessors[] = {
+        {"value", [&] { number.value(); }},
+        {"hasSign", [&] { number.hasSign(); }},
+        {"isNegative", [&] { number.isNegative(); }},
     };
-    for (const auto& access : accessors) {
-      CNumberConversionException e = thrownBy<CNumberConversionException>(access);
+    for (const auto& accessor : accessors) {
+      SCOPED_TRACE(accessor.name);
+      CNumberConversionException e = thrownBy<CNumberConversionException>(accessor.access);
       EXPECT_EQ(e.text(), expected);
       EXPECT_EQ(e.function(), "CNumberConversion::value");
       EXPECT_EQ(e.className(), "static");
