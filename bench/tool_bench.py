@@ -138,7 +138,9 @@ class Results:
         return statistics.median(values)
 
 
-def fmt(value):
+def fmt(value, unit=""):
+    if unit == "x":  # a share near its goal must not round onto it
+        return "%.3f" % value
     if value >= 100:
         return "%.0f" % value
     if value >= 10:
@@ -302,7 +304,9 @@ def bench_client(args, results, work, tool_rates):
                            "--benchmark_repetitions=%d" % args.client_bench_repetitions,
                            "--benchmark_out=" + path, "--benchmark_out_format=json"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=3600)
-    print(done.stdout.decode(errors="replace"), end="", flush=True)
+    # Its own summary, without the colours its reporter writes even to a pipe.
+    print(re.sub(r"\x1b\[[0-9;]*m", "", done.stdout.decode(errors="replace")), end="",
+          flush=True)
     if done.returncode != 0:
         raise BenchError("%s exited with %d" % (args.client_bench, done.returncode))
     with open(path) as f:
@@ -339,8 +343,9 @@ def print_table(results):
     print("-" * (width + 66))
     for figure, values, unit, goal, verdict in results.rows:
         many = len(values) > 1
-        print(line % (width, figure, fmt(statistics.median(values)),
-                      fmt(min(values)) if many else "", fmt(max(values)) if many else "",
+        print(line % (width, figure, fmt(statistics.median(values), unit),
+                      fmt(min(values), unit) if many else "",
+                      fmt(max(values), unit) if many else "",
                       unit, goal, verdict))
 
 
