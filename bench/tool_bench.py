@@ -9,20 +9,23 @@ be run alone with the paths given:
 
 Measured:
   1. command sequences per second: N one-line sequences (default 20,000) fed
-     on standard input to the tool, on an enciphered and on a clear console;
-     the same sequences through the baseline client (bench/rr_client.c) on the
-     clear console;
-  2. one large response ("bulk N": typical records, "huge N": one single
+     on standard input to the tool, on an enciphered and on a clear console,
+     and the same sequences through the baseline client (bench/rr_client.c)
+     on the clear console, the three taken in turns; with the CPU time per
+     sequence and the fixed part of a run (a run with one sequence);
+  2. instructions per sequence under callgrind, and the tool's costliest
+     functions: what the client itself does per command, free of the load;
+  3. one large response ("bulk N": typical records, "huge N": one single
      record) printed to /dev/null: MB/s (10^6 bytes) and the peak resident
      memory of the tool (/usr/bin/time -v, "Maximum resident set size"), at a
      large and a small size so that memory shows not to grow with the response;
-  3. the receive-path benchmark (Google Benchmark), when its binary is given:
-     its rates, and the tool's 100 MB rate as a share of the matching one.
+  4. the receive-path benchmark (Google Benchmark), when its binary is given:
+     its rates, and the tool's large-response rate as a share of each.
 
-Each figure is taken --runs times (default 3); the table shows the median and
-every run. Every measured run is checked: exit code 0 and, in one separate
-untimed run per case, the whole output (every response, or the response's
-size and end). Python 3 standard library only.
+Each figure is taken --runs times (default 5); the table shows the median,
+the minimum and the maximum. Every measured run must exit with 0, and one
+untimed run per case checks the whole output (every response in order, or
+the response's size and end). Python 3 standard library only.
 """
 
 import argparse
@@ -370,7 +373,14 @@ def main():
     parts = args.only or ["sequences", "profile", "responses", "client"]
     work = args.work or tempfile.mkdtemp(prefix="tool_bench_")
     os.makedirs(work, exist_ok=True)
+    try:
+        return run_parts(args, parts, work)
+    finally:
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
 
+
+def run_parts(args, parts, work):
     results = Results()
     failures = []
     tool_rates = {}

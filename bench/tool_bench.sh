@@ -7,9 +7,13 @@
 # loopback (bench/tool_bench.py does the measuring and prints the table):
 #   - command sequences per second, 20,000 sequences on standard input, for
 #     the tool (enciphered and clear console) and for the baseline client;
+#   - instructions per sequence under callgrind (when valgrind is there), which
+#     the load of the machine does not blur, with the tool's costliest functions;
 #   - MB/s and peak memory (/usr/bin/time -v) for one 100 MB and one 10 MB
 #     response printed to /dev/null;
 #   - the receive-path benchmark's rates, and the tool's share of them.
+# Round-trip figures move with the load of the machine: the load average is
+# printed first, and every figure shows its median, minimum and maximum.
 #
 #   bash bench/tool_bench.sh [--build-dir DIR] [--no-build] [tool_bench.py options]
 #   e.g. bash bench/tool_bench.sh --runs 5 --sequences 50000
@@ -25,7 +29,8 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build="$(realpath -m "$2")"; shift 2 ;;
     --no-build) do_build=0; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exec python3 "$repo/bench/tool_bench.py" --help ;;
+    -h|--help) sed -n '2,/^[^#]/p' "$0" | sed '$d; s/^# \{0,1\}//'
+               exec python3 "$repo/bench/tool_bench.py" --help ;;
     *) pass+=("$1"); shift ;;
   esac
 done
