@@ -93,7 +93,8 @@ private:
 } // namespace tern
 
 #define TERN_THROW_SITE(module, function)                                                          \
-  ::tern::CThrowSite(::tern::CThrowSite::typeNameOf(this), __FILE__, __LINE__, this, module, function)
+  ::tern::CThrowSite(::tern::CThrowSite::typeNameOf(this), __FILE__, __LINE__, this, module,       \
+                     function)
 #define TERN_STATIC_THROW_SITE(module, function)                                                   \
   ::tern::CThrowSite("static", __FILE__, __LINE__, nullptr, module, function)
 

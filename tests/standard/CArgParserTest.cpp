@@ -98,7 +98,9 @@ TEST(CArgParserTest, ParsesToolCommandLines) {
       {{"--help", "--port"}, {{"help", "--port"}}, ""},
       // A required value missing at the end; earlier values stay.
       {{"-e"}, {}, kError + "(Missing argument for parameter '-e'.)"},
-      {{"-u", "me", "--port"}, {{"user", "me"}}, kError + "(Missing argument for parameter '--port'.)"},
+      {{"-u", "me", "--port"},
+       {{"user", "me"}},
+       kError + "(Missing argument for parameter '--port'.)"},
       // Bare arguments: server and timeout share position 0, server is first
       // in name order; nothing takes position 1.
       {{"host"}, {{"server", "host"}}, ""},
@@ -122,7 +124,11 @@ TEST(CArgParserTest, ParsesToolCommandLines) {
       {{"-d", "10.0.0.1:5000", "host"}, {{"direct", "10.0.0.1:5000"}, {"server", "host"}}, ""},
       // A full command line.
       {{"srv1", "-u", "admin", "--pass=secret", "-e", "show", "--debug"},
-       {{"debug", ""}, {"execute", "show"}, {"pass", "secret"}, {"server", "srv1"}, {"user", "admin"}},
+       {{"debug", ""},
+        {"execute", "show"},
+        {"pass", "secret"},
+        {"server", "srv1"},
+        {"user", "admin"}},
        ""},
   };
   for (const Row& row : rows) {

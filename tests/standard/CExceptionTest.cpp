@@ -145,7 +145,8 @@ TEST(CExceptionTest, TextTranslatesThroughAStore) {
   EXPECT_EQ(given.text(&store, "en_US"), "Mx (R)");
   // A reason that came from the system stays as the system said it.
   CException system = withTexts("M%1", nullptr, ECONNREFUSED);
-  EXPECT_EQ(system.text(&store, "de_DE"), std::string("<Mx> (") + std::strerror(ECONNREFUSED) + ")");
+  EXPECT_EQ(system.text(&store, "de_DE"),
+            std::string("<Mx> (") + std::strerror(ECONNREFUSED) + ")");
 }
 
 TEST(CExceptionTest, SeverityMask) {

@@ -268,7 +268,8 @@ TEST(CIPAddressArithmeticTest, CreatePrefix) {
 TEST(CIPAddressArithmeticTest, CreatePrefixFailures) {
   const CIPAddress v4("192.168.17.3"), v6("::1"), unknown;
   CException e = thrownBy([&] { v4.createPrefix(33); });
-  EXPECT_EQ(e.text(), "Cannot create prefix from ip address. (Address contains less than 33 bits.)");
+  EXPECT_EQ(e.text(),
+            "Cannot create prefix from ip address. (Address contains less than 33 bits.)");
   EXPECT_EQ(e.function(), "CIPAddress::createPrefix");
   EXPECT_EQ(e.className(), "tern::CIPAddress const*");
   EXPECT_EQ(e.object(), &v4);

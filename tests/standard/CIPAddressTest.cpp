@@ -266,7 +266,8 @@ TEST(CIPAddressTest, SetTakesFourOrSixteenBytesOnly) {
     SCOPED_TRACE(length);
     CIPAddress held("::1");
     CException e = thrownBy([&] { held.set(raw, length); });
-    EXPECT_EQ(e.text(), "Illegal operation. (Address length does not match any known address type.)");
+    EXPECT_EQ(e.text(),
+              "Illegal operation. (Address length does not match any known address type.)");
     EXPECT_EQ(e.function(), "CIPAddress::set");
     EXPECT_EQ(held.type(), 255);
     EXPECT_TRUE(held.is_inaddr_any());

@@ -47,6 +47,11 @@ std::string read(const std::string& function, const std::string& text, int radix
   return readers().at(function)(text, radix);
 }
 
+// The call a row stands for, as the trace of a failing row shows it.
+std::string callText(const std::string& function, const std::string& text, int radix) {
+  return function + "(\"" + text + "\", " + std::to_string(radix) + ")";
+}
+
 std::string rangeText() { return CException::errorText(ERANGE); }
 
 } // namespace
@@ -91,7 +96,7 @@ TEST(CNumberConversionTest, ReadsIntegersWithinTheirRanges) {
       {"toShort", "-32768", 10, "-32768"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.function) + "(\"" + row.text + "\", " + std::to_string(row.radix) + ")");
+    SCOPED_TRACE(callText(row.function, row.text, row.radix));
     EXPECT_EQ(read(row.function, row.text, row.radix), row.expected);
   }
 }
@@ -176,7 +181,7 @@ TEST(CNumberConversionTest, RefusesTextsWithTheSpecifiedTexts) {
        "CNumberConversion::toInt64", EINVAL},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.function) + "(\"" + row.text + "\", " + std::to_string(row.radix) + ")");
+    SCOPED_TRACE(callText(row.function, row.text, row.radix));
     CNumberConversionException e = thrownBy<CNumberConversionException>([&] {
       const std::string got = read(row.function, row.text, row.radix);
       ADD_FAILURE() << "read as " << got;
@@ -239,7 +244,8 @@ TEST(CNumberConversionTest, RefusesFloatingPointTexts) {
       {false, "", "Cannot deserialize number '' from text.", 0},
       {false, "abc", "Cannot deserialize number 'abc' from text.", 0},
       {false, "1.5 ", "Cannot deserialize number '1.5 ' from text.", 0},
-      {false, "1e400", "Cannot deserialize number '1e400' from text. (" + rangeText() + ")", ERANGE},
+      {false, "1e400", "Cannot deserialize number '1e400' from text. (" + rangeText() + ")",
+       ERANGE},
       {true, "", "Cannot deserialize number '' from text.", 0},
       {true, "x1", "Cannot deserialize number 'x1' from text.", 0},
       {true, "1e400", "Cannot deserialize number '1e400' from text. (" + rangeText() + ")", ERANGE},
@@ -319,14 +325,15 @@ TEST(CNumberConversionTest, ObjectKeepsMagnitudeAndSign) {
 }
 
 TEST(CNumberConversionTest, InvalidObjectThrowsFromEveryAccessor) {
-  const char* texts[] = {"", "   ", "abc", "  5x", "+18446744073709551615", "-9223372036854775809", "4-2", "5 "};
+  const char* texts[] = {"", "   ", "abc", "  5x", "+18446744073709551615",
+                         "-9223372036854775809", "4-2", "5 "};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     const CNumberConversion number(text, 10);
     EXPECT_FALSE(number.isValid());
     // The reason shows the text as given, leading blanks included.
-    const std::string expected =
-        std::string("Cannot deserialize number from text. (Value '") + text + "' is not a valid number.)";
+    const std::string expected = std::string("Cannot deserialize number from text. (Value '") +
+                                 text + "' is not a valid number.)";
     const struct {
       const char* name;
       std::function<void()> access;

@@ -269,7 +269,8 @@ TEST_F(CTimeTTest, FormattedTime) {
   EXPECT_EQ(t._formattedTime("", &epoch), "");
   EXPECT_EQ(t._formattedTime(std::string(255, 'x').c_str(), &epoch), std::string(255, 'x'));
   EXPECT_EQ(t._formattedTime(std::string(256, 'x').c_str(), &epoch), ""); // does not fit
-  EXPECT_EQ(t._formattedTime((std::string(251, 'x') + "%Y").c_str(), &epoch), std::string(251, 'x') + "1970");
+  EXPECT_EQ(t._formattedTime((std::string(251, 'x') + "%Y").c_str(), &epoch),
+            std::string(251, 'x') + "1970");
   EXPECT_EQ(t._formattedTime((std::string(252, 'x') + "%Y").c_str(), &epoch), "");
 
   EXPECT_EQ(CTimeT(3661).formattedUTC("%H:%M:%S"), "01:01:01");
@@ -377,7 +378,8 @@ TEST_F(CTimeTTest, ReadsLocalDateTexts) {
 TEST_F(CTimeTTest, DateTextsReadBackToTheSameCount) {
   // Local round trips avoid the hour that repeats when daylight saving
   // ends: its text names two counts.
-  const int64_t counts[] = {0, 1, -1, 86399, 951782400, 1583634600, 1593561600, 2147483647, 4102444800};
+  const int64_t counts[] = {0, 1, -1, 86399, 951782400, 1583634600, 1593561600, 2147483647,
+                            4102444800};
   for (const char* zone : kZones) {
     useZone(zone);
     for (int64_t count : counts) {
