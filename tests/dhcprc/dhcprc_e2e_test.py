@@ -150,6 +150,20 @@ class Failures(unittest.TestCase):
                               "remote server.)\n")
         self.assertLess(time.monotonic() - start, 10)
 
+    def test_longest_timeout_still_waits(self):
+        # 4294967295 seconds does not fit the client's signed count: it must
+        # become a long wait, not an expired one.
+        with Peer(["--silent"]) as peer:
+            process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-t",
+                                        "4294967295", "-e", "x"] + LOGIN,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                with self.assertRaises(subprocess.TimeoutExpired):
+                    process.wait(1.5)
+            finally:
+                process.kill()
+                process.communicate()
+
     def test_refused_tcp_connect(self):
         with Peer(["--refuse"]) as peer:
             code, out, err = run(["127.0.0.1:%d" % peer.udp_port, "-e", "x"] + LOGIN)

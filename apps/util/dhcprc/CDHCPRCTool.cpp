@@ -9,7 +9,9 @@
 #include "standard/CThrowSite.h"
 #include "standard/tern_text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 
 namespace {
@@ -87,7 +89,10 @@ int CDHCPRCTool::session(const char* argv0) {
   const uint16_t port = parser_.getUShort("port", 67);
   const bool debug = parser_.exists("debug");
 
-  CDHCPRCClient client(parser_["app_name"], port, port, static_cast<int32_t>(timeout), out_, in_,
+  // The client counts seconds in a signed 32-bit value; a longer wait than it
+  // can hold is the longest it can, not a negative one.
+  const auto seconds = static_cast<int32_t>(std::min<uint32_t>(timeout, INT32_MAX));
+  CDHCPRCClient client(parser_["app_name"], port, port, seconds, out_, in_,
                        inputFd_);
   if (parser_.exists("pass"))
     client.setPassword(parser_["pass"]);
