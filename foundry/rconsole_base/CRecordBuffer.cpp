@@ -29,6 +29,10 @@ void CRecordBuffer::append(const char* data, std::size_t length) {
 
 namespace {
 
+// Records at least this long are handed over rather than copied; shorter
+// ones are cheaper to copy than to give away the buffer's storage.
+constexpr std::size_t kHandOverLength = 64 * 1024;
+
 // The first line feed at or after `from` whose next byte is a record marker
 // ('\n' or '-'), or `size` when there is none among the bytes received.
 std::size_t findMarker(const char* data, std::size_t from, std::size_t size) {
@@ -74,9 +78,21 @@ bool CRecordBuffer::extract(std::string& record, bool& end) {
     return false;
   }
   const char marker = base[lf + 1];
-  record.assign(base + head_, lf + 1 - head_);
+  const std::size_t length = lf + 1 - head_;
   if (marker == '\n')
     end = true;
+  if (head_ == 0 && length >= kHandOverLength) {
+    // A large record that starts the buffer is handed over with the buffer's
+    // storage instead of being copied: the copy would double both the memory
+    // and the time that a single huge record costs.
+    record.swap(data_);
+    data_.assign(record, lf + 2, std::string::npos);
+    record.resize(length);
+    head_ = 0;
+    scan_ = 0;
+    return true;
+  }
+  record.assign(base + head_, length);
   head_ = lf + 2;
   scan_ = head_;
   if (head_ == size)

@@ -200,3 +200,29 @@ TEST(CRecordBufferTest, HoldsOnlyTheUnfinishedRecord) {
 }
 
 } // namespace
+
+namespace {
+
+// Large records leave the buffer by a different road than small ones; the
+// records that share a chunk with them must come out the same either way.
+TEST(CRecordBufferTest, LargeRecordsComeOutWhole) {
+  const std::string large = "message=" + std::string(200 * 1024, 'x') + "\n";
+  // The end marker is followed by the start of a further, unfinished record.
+  const std::string text = large + "-small=1\n-" + large + "\nafter=1";
+  const std::vector<std::string> expected = {large, "small=1\n", large};
+  for (std::size_t piece : {std::size_t(16384), std::size_t(7), text.size() + 1}) {
+    SCOPED_TRACE(piece);
+    const Cut cut = cutInPieces(text, piece);
+    ASSERT_EQ(cut.records.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      // Not EXPECT_EQ: a failure would print 200 KiB.
+      EXPECT_EQ(cut.records[i].size(), expected[i].size());
+      EXPECT_TRUE(cut.records[i] == expected[i]);
+    }
+    EXPECT_EQ(cut.endAt, 2);
+    EXPECT_EQ(cut.pending, "7");
+  }
+}
+
+} // namespace
