@@ -193,9 +193,9 @@ private:
   }
 
   template <class T>
-  static std::string format(const char* spec, T value) {
+  static std::string format(const char* pattern, T value) {
     char text[32];
-    std::snprintf(text, sizeof text, spec, value);
+    std::snprintf(text, sizeof text, pattern, value);
     return text;
   }
 

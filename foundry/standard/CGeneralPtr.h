@@ -165,43 +165,26 @@ public:
     pointee_ = nullptr;
   }
 
-  virtual ProxyType operator*() {
-    if (pointee_ == nullptr)
-      TERN_THROW_SITE("standard", "CGeneralPtr::operator*")
-          .message("Cannot dereference pointer.")
-          .reason("Pointee is null.")
-          .raise();
-    return this->proxy();
-  }
-  virtual ProxyType operator*() const {
-    if (pointee_ == nullptr)
-      TERN_THROW_SITE("standard", "CGeneralPtr::operator*")
-          .message("Cannot dereference pointer.")
-          .reason("Pointee is null.")
-          .raise();
-    return this->proxy();
-  }
-  virtual ProxyType operator->() {
-    if (pointee_ == nullptr)
-      TERN_THROW_SITE("standard", "CGeneralPtr::operator->")
-          .message("Cannot dereference pointer.")
-          .reason("Pointee is null.")
-          .raise();
-    return this->proxy();
-  }
-  virtual ProxyType operator->() const {
-    if (pointee_ == nullptr)
-      TERN_THROW_SITE("standard", "CGeneralPtr::operator->")
-          .message("Cannot dereference pointer.")
-          .reason("Pointee is null.")
-          .raise();
-    return this->proxy();
-  }
+  virtual ProxyType operator*() { return checkedProxy(this, "CGeneralPtr::operator*"); }
+  virtual ProxyType operator*() const { return checkedProxy(this, "CGeneralPtr::operator*"); }
+  virtual ProxyType operator->() { return checkedProxy(this, "CGeneralPtr::operator->"); }
+  virtual ProxyType operator->() const { return checkedProxy(this, "CGeneralPtr::operator->"); }
 
   /// The pointee, or null; never throws.
   T* get() const { return pointee_; }
 
 private:
+  // `self` keeps the constness of the caller, which the exception names.
+  template <class Self>
+  static ProxyType checkedProxy(Self* self, const char* function) {
+    if (self->pointee_ == nullptr)
+      CThrowSite(CThrowSite::typeNameOf(self), __FILE__, __LINE__, self, "standard", function)
+          .message("Cannot dereference pointer.")
+          .reason("Pointee is null.")
+          .raise();
+    return self->proxy();
+  }
+
   T* pointee_;
 };
 

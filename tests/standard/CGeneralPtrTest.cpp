@@ -29,18 +29,22 @@ struct Counted {
 TEST(CGeneralPtrTest, EmptyPointerThrowsOnEveryDereference) {
   CGeneralPtr<Counted> empty;
   const CGeneralPtr<Counted>& constEmpty = empty;
-  auto text = [](auto&& dereference) {
+  // The class text names the pointer's constness; the object is the pointer.
+  auto text = [&](auto&& dereference) {
     CException e = thrownBy(dereference);
-    return e.function() + ": " + e.text();
+    EXPECT_EQ(e.object(), &empty);
+    const std::string kind = e.className();
+    const bool constant = kind.size() > 7 && kind.compare(kind.size() - 7, 7, " const*") == 0;
+    return std::string(constant ? "const " : "") + e.function() + ": " + e.text();
   };
   EXPECT_EQ(text([&] { (void)*empty; }),
             "CGeneralPtr::operator*: Cannot dereference pointer. (Pointee is null.)");
   EXPECT_EQ(text([&] { (void)*constEmpty; }),
-            "CGeneralPtr::operator*: Cannot dereference pointer. (Pointee is null.)");
+            "const CGeneralPtr::operator*: Cannot dereference pointer. (Pointee is null.)");
   EXPECT_EQ(text([&] { (void)empty->value; }),
             "CGeneralPtr::operator->: Cannot dereference pointer. (Pointee is null.)");
   EXPECT_EQ(text([&] { (void)constEmpty->value; }),
-            "CGeneralPtr::operator->: Cannot dereference pointer. (Pointee is null.)");
+            "const CGeneralPtr::operator->: Cannot dereference pointer. (Pointee is null.)");
 }
 
 TEST(CGeneralPtrTest, DeletesThePointeeOnceWhenTheLastOwnerGoes) {
