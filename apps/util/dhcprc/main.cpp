@@ -11,6 +11,7 @@
 
 #include <ace/OS_main.h>
 
+#include <ios>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ std::vector<EntryRecord> g_entryList;
 std::map<std::string, EntryRecord> g_namedEntryMap;
 
 int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
+  // Only the standard streams are used: they need not stay in step with C's
+  // stdio, which would make every command line read one character at a time.
+  std::ios::sync_with_stdio(false);
   CDHCPRCTool tool;
   return tool.run(argc, argv);
 }
