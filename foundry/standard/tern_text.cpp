@@ -1,6 +1,7 @@
 //===- tern_text.cpp - Byte-text utilities shared across the library ------===//
 #include "standard/tern_text.h"
 
+#include "standard/CStat.h"
 #include "standard/CThrowSite.h"
 
 #include <cstdint>
@@ -57,6 +58,10 @@ bool equal_nocase(const char* a, const char* b) {
 
 bool equal_nocase(const std::string& a, const std::string& b) {
   return equal_nocase(a.c_str(), b.c_str());
+}
+
+bool wildcardMatch(const std::string& pattern, const std::string& name) {
+  return wildcardMatch(name.c_str(), pattern.c_str());
 }
 
 bool contains(char c, const std::string& text) { return text.find(c) != std::string::npos; }

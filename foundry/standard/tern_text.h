@@ -24,6 +24,15 @@ namespace tern {
 bool equal_nocase(const char* a, const char* b);
 bool equal_nocase(const std::string& a, const std::string& b);
 
+/// True when `name` matches the glob `pattern` of the directory listings
+/// (see CStat.h). Pattern first, name second, unlike the zero-terminated
+/// form in CStat.h, which takes the name first; both texts end at their
+/// first zero byte. Two string literals pick that other form where both
+/// are declared, so pass text objects here:
+///   wildcardMatch(std::string("*.txt"), std::string("a.txt"))  // true
+///   wildcardMatch("*.txt", "a.txt")  // false: the name "*.txt", pattern "a.txt"
+bool wildcardMatch(const std::string& pattern, const std::string& name);
+
 /// True when `text` holds `c`.
 bool contains(char c, const std::string& text);
 

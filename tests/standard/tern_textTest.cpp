@@ -46,6 +46,33 @@ TEST(TernTextTest, EqualNoCase) {
   }
 }
 
+// The text form takes the pattern first; swapping the two texts asks
+// another question.
+TEST(TernTextTest, WildcardMatchTakesThePatternFirst) {
+  struct Row {
+    std::string pattern, name;
+    bool matches, swappedMatches;
+  } rows[] = {
+      {"*.txt", "a.txt", true, false},
+      {"a?c", "abc", true, false},
+      {"[a-c]x", "bx", true, false},
+      {"\\?", "?", true, false},
+      {"abc", "a*c", false, true},
+      {"*", "", true, false},
+      {"abc", "abc", true, true},
+      {"a*", "b", false, false},
+      // Both texts end at their first zero byte.
+      {"a*"s, "a\0b"s, true, false},
+      {"ab\0x"s, "ab"s, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(tern::escape_control_chars(row.pattern) + " | " +
+                 tern::escape_control_chars(row.name));
+    EXPECT_EQ(tern::wildcardMatch(row.pattern, row.name), row.matches);
+    EXPECT_EQ(tern::wildcardMatch(row.name, row.pattern), row.swappedMatches);
+  }
+}
+
 TEST(TernTextTest, CharacterClasses) {
   struct Row {
     std::string text;
