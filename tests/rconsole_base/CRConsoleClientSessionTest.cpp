@@ -11,6 +11,7 @@
 
 #include "peer/PeerProcess.h"
 #include "standard/CEndpoint.h"
+#include "support/ExceptionCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 
 namespace {
 
+using tern::test::thrownBy;
+using tern::test::thrownText;
 using tern_test::PeerProcess;
 using testing::HasSubstr;
 using testing::Not;
@@ -74,17 +77,6 @@ public:
 
 std::string serverOf(const PeerProcess& peer, const char* host = "127.0.0.1") {
   return std::string(host) + ":" + std::to_string(peer.udpPort());
-}
-
-// Text of the exception that `action` throws, or a note that it threw none.
-template <class Action>
-std::string thrownText(Action action) {
-  try {
-    action();
-  } catch (tern::CException& e) {
-    return e.text();
-  }
-  return "(nothing thrown)";
 }
 
 // A script file for the peer's --script option, removed with the object.
@@ -256,11 +248,11 @@ TEST(CRConsoleClientSessionTest, LoginKeyAndUserName) {
     RecordingClient client;
     client.passwords = {row.password};
     client.user = row.user;
-    const std::string text = thrownText([&] { client.connect(serverOf(peer)); });
     if (row.accepted)
-      EXPECT_EQ(text, "(nothing thrown)");
+      EXPECT_NO_THROW(client.connect(serverOf(peer)));
     else
-      EXPECT_THAT(text, HasSubstr("(The password is incorrect.)"));
+      EXPECT_THAT(thrownText([&] { client.connect(serverOf(peer)); }),
+                  HasSubstr("(The password is incorrect.)"));
     EXPECT_THAT(peer.log(), HasSubstr(row.logged));
   }
 }
@@ -333,15 +325,11 @@ TEST(CRConsoleClientSessionTest, RefusedConnection) {
 TEST(CRConsoleClientSessionTest, SilentServer) {
   PeerProcess peer({"--silent"});
   RecordingClient client(1);
-  try {
-    client.connect(serverOf(peer));
-    ADD_FAILURE() << "nothing thrown";
-  } catch (CExNoResponse& e) {
-    EXPECT_EQ(e.text(),
-              "Cannot connect. (The Test Console service is not running on the remote server.)");
-    EXPECT_EQ(e.function(), "CRConsoleClient::_queryPort");
-    EXPECT_EQ(e.module(), "rconsole_base");
-  }
+  CExNoResponse e = thrownBy<CExNoResponse>([&] { client.connect(serverOf(peer)); });
+  EXPECT_EQ(e.text(),
+            "Cannot connect. (The Test Console service is not running on the remote server.)");
+  EXPECT_EQ(e.function(), "CRConsoleClient::_queryPort");
+  EXPECT_EQ(e.module(), "rconsole_base");
 }
 
 TEST(CRConsoleClientSessionTest, RepliesFromOtherAddressesAreIgnored) {

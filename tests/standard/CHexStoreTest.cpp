@@ -3,6 +3,7 @@
 
 #include "standard/CException.h"
 #include "standard/CIPAddress.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 using tern::CException;
 using tern::CHexStore;
 using tern::CIPAddress;
+using tern::test::thrownBy;
 
 namespace {
 
@@ -26,17 +28,6 @@ Bytes bytesOf(const CHexStore& store) {
 
 CHexStore storeOf(const Bytes& bytes, const char* separator = nullptr) {
   return CHexStore(bytes.data(), bytes.size(), separator);
-}
-
-template <class Action>
-CException thrownBy(Action action) {
-  try {
-    action();
-  } catch (const CException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception thrown";
-  return CException();
 }
 
 } // namespace

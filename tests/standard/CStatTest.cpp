@@ -2,6 +2,7 @@
 #include "standard/CStat.h"
 
 #include "standard/CException.h"
+#include "support/ExceptionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,9 @@ using tern::CDirEnt;
 using tern::CException;
 using tern::CStat;
 using tern::wildcardMatch;
+using tern::test::thrownBy;
 
 namespace {
-
-template <class Action>
-CException thrownBy(Action action) {
-  try {
-    action();
-  } catch (const CException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception thrown";
-  return CException();
-}
 
 // A fresh directory under /tmp for each test, removed with all it holds.
 class CStatTest : public ::testing::Test {
