@@ -16,10 +16,6 @@
 
 namespace {
 
-// The results of CRConsoleClient::sendCommand that the tool acts on.
-constexpr int32_t kResultFailed = 2;
-constexpr int32_t kResultClosed = 3;
-
 using tern::CArgParser;
 
 struct Option {
@@ -92,8 +88,7 @@ int CDHCPRCTool::session(const char* argv0) {
   // The client counts seconds in a signed 32-bit value; a longer wait than it
   // can hold is the longest it can, not a negative one.
   const auto seconds = static_cast<int32_t>(std::min<uint32_t>(timeout, INT32_MAX));
-  CDHCPRCClient client(parser_["app_name"], port, port, seconds, out_, in_,
-                       inputFd_);
+  CDHCPRCClient client(parser_["app_name"], port, port, seconds, out_, in_, inputFd_);
   if (parser_.exists("pass"))
     client.setPassword(parser_["pass"]);
   if (parser_.exists("user"))
@@ -139,11 +134,11 @@ void CDHCPRCTool::sendAll(CDHCPRCClient& client, bool debug) {
 
 void CDHCPRCTool::send(CDHCPRCClient& client, const std::string& command, bool debug) {
   const int32_t result = client.sendCommand(command);
-  if (result == kResultFailed && debug) {
+  if (result == CRConsoleClient::RESULT_NAK && debug) {
     out_ << "Failed: " << tern::escape_control_chars(command) << '\n'
          << "Response: " << client.getLastMessage() << '\n';
     out_.flush();
-  } else if (result == kResultClosed) {
+  } else if (result == CRConsoleClient::RESULT_CLOSED) {
     TERN_STATIC_THROW_SITE("dhcprc", "main")
         .message("Connection closed by server.")
         .reason("Reason unknown.")
