@@ -11,6 +11,8 @@
 #include "standard/CHexStore.h"
 #include "support/ExceptionCapture.h"
 
+#include "support/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -19,7 +21,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -547,18 +548,10 @@ namespace {
 
 class CBlowfishKeyFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char name[] = "/tmp/CBlowfishTest.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string at(const std::string& name) const { return dir_ + "/" + name; }
+  std::string at(const std::string& name) const { return temp_.at(name); }
 
-  std::string dir_;
+  tern::test::TemporaryDirectory temp_{"CBlowfishTest"};
+  const std::string dir_ = temp_.path();
 };
 
 } // namespace

@@ -4,10 +4,11 @@
 #include "standard/CException.h"
 #include "standard/CThrowSite.h"
 
+#include "support/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -42,20 +43,12 @@ protected:
 
 class CFileReaderTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char name[] = "/tmp/CFileReaderTest.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
   void write(const std::string& name, const std::string& content) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << content;
+    temp_.write(name, content);
   }
 
-  std::string dir_;
+  tern::test::TemporaryDirectory temp_{"CFileReaderTest"};
+  const std::string dir_ = temp_.path();
 };
 
 using Events = std::vector<std::string>;

@@ -7,9 +7,10 @@
 #include "standard/CNumberConversionException.h"
 #include "standard/CThrowSite.h"
 
+#include "support/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -39,21 +40,13 @@ const char* const kMessages = "# messages of the test\n"
 
 class CMessageStoreTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char name[] = "/tmp/CMessageStoreTest.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    write("messages.txt", kMessages);
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  void SetUp() override { write("messages.txt", kMessages); }
   void write(const std::string& name, const std::string& content) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << content;
+    temp_.write(name, content);
   }
 
-  std::string dir_;
+  tern::test::TemporaryDirectory temp_{"CMessageStoreTest"};
+  const std::string dir_ = temp_.path();
 };
 
 struct Translation {

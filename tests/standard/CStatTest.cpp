@@ -4,6 +4,8 @@
 #include "standard/CException.h"
 #include "support/ExceptionCapture.h"
 
+#include "support/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,24 +30,19 @@ namespace {
 class CStatTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char name[] = "/tmp/CStatTest.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    root_ = name;
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     cwd_ = cwd;
   }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(cwd_.c_str()), 0);
-    std::string command = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  // Some tests move into the directory; leave it before it is removed.
+  void TearDown() override { ASSERT_EQ(::chdir(cwd_.c_str()), 0); }
 
-  std::string at(const std::string& name) const { return root_ + "/" + name; }
+  std::string at(const std::string& name) const { return temp_.at(name); }
   void makeFile(const std::string& name) const { std::ofstream(at(name)) << "x"; }
   void makeDir(const std::string& name) const { ASSERT_EQ(::mkdir(at(name).c_str(), 0700), 0); }
 
-  std::string root_;
+  tern::test::TemporaryDirectory temp_{"CStatTest"};
+  const std::string root_ = temp_.path();
   std::string cwd_;
 };
 
