@@ -155,21 +155,33 @@ def memory_verdict(timed):
     return "ok" if max(r.rss_kb for r in timed) < MEMORY_GOAL_KB else "MISSED"
 
 
+def sequence_files(work, name, n):
+    """A file of n sequences and one of a single sequence, whose run gives
+    the fixed part (start, login) to take out."""
+    many = os.path.join(work, name)
+    one = os.path.join(work, "one_sequence.txt")
+    write_sequences(many, n)
+    write_sequences(one, 1)
+    return many, one
+
+
+def sequence_clients(args, enciphered, clear):
+    """The tool on both consoles and the baseline on the clear one."""
+    return [
+        ("dhcprc, enciphered", tool_command(args.dhcprc, enciphered, False)),
+        ("dhcprc, clear", tool_command(args.dhcprc, clear, True)),
+        ("baseline rr_client, clear", [args.baseline, "127.0.0.1", str(clear.udp_port)]),
+    ]
+
+
 def bench_sequences(args, results, work):
     """The tool on both consoles and the baseline on the clear one, taken in
     turns so that a change of load on the machine hits all three alike."""
     n = args.sequences
-    many = os.path.join(work, "sequences.txt")
-    one = os.path.join(work, "one_sequence.txt")
-    write_sequences(many, n)
-    write_sequences(one, 1)
+    many, one = sequence_files(work, "sequences.txt", n)
     with Peer(["--time-limit", "1800"], exe=args.peer) as enciphered, \
             Peer(["--time-limit", "1800", "--clear"], exe=args.peer) as clear:
-        clients = [
-            ("dhcprc, enciphered", tool_command(args.dhcprc, enciphered, False)),
-            ("dhcprc, clear", tool_command(args.dhcprc, clear, True)),
-            ("baseline rr_client, clear", [args.baseline, "127.0.0.1", str(clear.udp_port)]),
-        ]
+        clients = sequence_clients(args, enciphered, clear)
         for name, command in clients:
             check_sequence_output(checked_output(command, many), n, name)
         timed = {name: [] for name, _ in clients}
@@ -230,17 +242,10 @@ def bench_profile(args, results, work):
         print("profile: valgrind is missing, skipped", flush=True)
         return
     n = args.profile_sequences
-    many = os.path.join(work, "profile_sequences.txt")
-    one = os.path.join(work, "one_sequence.txt")
-    write_sequences(many, n)
-    write_sequences(one, 1)
+    many, one = sequence_files(work, "profile_sequences.txt", n)
     with Peer(["--time-limit", "1800"], exe=args.peer) as enciphered, \
             Peer(["--time-limit", "1800", "--clear"], exe=args.peer) as clear:
-        clients = [
-            ("dhcprc, enciphered", tool_command(args.dhcprc, enciphered, False)),
-            ("dhcprc, clear", tool_command(args.dhcprc, clear, True)),
-            ("baseline rr_client, clear", [args.baseline, "127.0.0.1", str(clear.udp_port)]),
-        ]
+        clients = sequence_clients(args, enciphered, clear)
         for i, (name, command) in enumerate(clients):
             out = os.path.join(work, "callgrind.%d.out" % i)
             total = callgrind_total(command, many, out)

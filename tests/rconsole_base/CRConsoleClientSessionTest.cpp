@@ -97,6 +97,17 @@ private:
   std::string path_;
 };
 
+// The peer's arguments to serve `script`, with `more`, on a clear or an
+// enciphered console.
+std::vector<std::string> scriptedPeer(const ScriptFile& script, bool clear,
+                                      std::vector<std::string> more = {}) {
+  std::vector<std::string> args{"--script", script.path()};
+  args.insert(args.end(), more.begin(), more.end());
+  if (clear)
+    args.push_back("--clear");
+  return args;
+}
+
 // "list" gets three records: a nak, then two acks with messages.
 const char* const kListScript = "> list\n"
                                 "code=nak\n"
@@ -160,10 +171,7 @@ TEST(CRConsoleClientSessionTest, ScriptedRecordsInBothModes) {
   ScriptFile script(kListScript);
   for (bool clear : {false, true}) {
     SCOPED_TRACE(clear ? "clear" : "enciphered");
-    std::vector<std::string> args{"--script", script.path()};
-    if (clear)
-      args.push_back("--clear");
-    PeerProcess peer(args);
+    PeerProcess peer(scriptedPeer(script, clear));
     RecordingClient client;
     ASSERT_TRUE(client.connect(serverOf(peer)));
     EXPECT_EQ(client.sendCommand("list"), CRConsoleClient::RESULT_ACK);
@@ -377,11 +385,9 @@ TEST(CRConsoleClientSessionTest, ByteByByteGivesTheSameRecords) {
   ScriptFile script(kListScript);
   for (bool clear : {false, true}) {
     SCOPED_TRACE(clear ? "clear" : "enciphered");
-    std::vector<std::string> args{"--script", script.path()};
-    if (clear)
-      args.push_back("--clear");
-    std::vector<std::string> piecewise = args;
-    piecewise.insert(piecewise.end(), {"--chunk", "1", "--chunk-delay", "0"});
+    const std::vector<std::string> args = scriptedPeer(script, clear);
+    const std::vector<std::string> piecewise =
+        scriptedPeer(script, clear, {"--chunk", "1", "--chunk-delay", "0"});
 
     PeerProcess wholePeer(args);
     RecordingClient whole;
@@ -412,11 +418,7 @@ TEST(CRConsoleClientSessionTest, CloseMidResponse) {
     SCOPED_TRACE(clear ? "clear" : "enciphered");
     const std::size_t delivered = clear ? secondMarker : (secondMarker + 7) / 8 * 8;
     const std::size_t cut = clear ? delivered : delivered + 3;
-    std::vector<std::string> args{"--script", script.path(), "--close-after",
-                                  std::to_string(cut)};
-    if (clear)
-      args.push_back("--clear");
-    PeerProcess peer(args);
+    PeerProcess peer(scriptedPeer(script, clear, {"--close-after", std::to_string(cut)}));
     RecordingClient client;
     ASSERT_TRUE(client.connect(serverOf(peer)));
     EXPECT_EQ(client.sendCommand("list"), CRConsoleClient::RESULT_CLOSED);
