@@ -1,20 +1,45 @@
 //===- CCommandReader.cpp - Command sequences from a file or standard input ===//
 #include "CCommandReader.h"
 
+#include "CStandardStreams.h"
+
+#include "standard/CThrowSite.h"
 #include "standard/tern_text.h"
 
 bool CCommandReader::openFile(const std::string& path) {
-  file_.open(path, std::ios::in);
-  return file_.is_open();
+  path_ = path;
+  file_.clear();
+  return fileBuf_.open(path);
 }
 
 void CCommandReader::closeFile() {
-  if (file_.is_open())
-    file_.close();
+  fileBuf_.close();
 }
 
 bool CCommandReader::readCommand(std::string& command) {
-  return file_.is_open() ? readCommandFromFile(command) : readCommandFromStdin(command);
+  return fileBuf_.isOpen() ? readCommandFromFile(command) : readCommandFromStdin(command);
+}
+
+bool CCommandReader::readLine(std::istream& in, std::string& line) {
+  line.clear();
+  if (std::getline(in, line)) {
+    // Only a line feed that was read ends the line; a carriage return at the
+    // very end of the input stays part of it.
+    if (!in.eof() && !line.empty() && line.back() == '\r')
+      line.pop_back();
+    return true;
+  }
+  if (&in != &file_) {
+    CStandardStreams::checkRead(in);
+    return false;
+  }
+  const int code = CDescriptorBuf::errorOf(in);
+  if (code != 0)
+    TERN_THROW_SITE("dhcprc", "CCommandReader::readLine")
+        .message("Cannot read input file '%1'.", path_)
+        .code(code)
+        .raise();
+  return false;
 }
 
 bool CCommandReader::readCommandFromFile(std::string& command) {
@@ -22,9 +47,8 @@ bool CCommandReader::readCommandFromFile(std::string& command) {
   std::string line;
   while (true) {
     // A last line without a line feed still counts: the end test comes after
-    // the line has been handled. (A getline at the end leaves `line` as it was.)
-    line.clear();
-    std::getline(file_, line);
+    // the line has been handled.
+    const bool more = readLine(file_, line);
     tern::strip_leading_any(line, " \t");
     if (!line.empty()) {
       if (line[0] != '#') {
@@ -34,7 +58,7 @@ bool CCommandReader::readCommandFromFile(std::string& command) {
     } else if (!command.empty()) {
       return true;
     }
-    if (!file_)
+    if (!more)
       return !command.empty();
   }
 }
@@ -43,9 +67,9 @@ bool CCommandReader::readCommandFromStdin(std::string& command) {
   if (stdinAtEnd_)
     return false;
   std::string line;
-  // getline fails only when it extracted nothing, so a last line without a
-  // line feed is handled like any other line and the end is seen next time.
-  while (std::getline(input_, line)) {
+  // A last line without a line feed is handled like any other line and the
+  // end is seen next time.
+  while (readLine(input_, line)) {
     if (line.empty() || line == "-") {
       command += '\n';
       return true;

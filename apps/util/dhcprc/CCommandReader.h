@@ -10,13 +10,17 @@
 //   empty line first   skipped                      a sequence of one line feed
 //   end of input       false when nothing is held   true once (what is held), then false
 //
-// A last line without a line feed is used by both readers.
+// A last line without a line feed is used by both readers, and a carriage
+// return before a line feed belongs to the line end, so files written with
+// CR LF line ends read the same as others. A failed read is an error, not
+// the end of input: it is thrown with the system's reason.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CCOMMANDREADER_H
 #define APPS_UTIL_DHCPRC_CCOMMANDREADER_H
 
-#include <fstream>
+#include "CDescriptorBuf.h"
+
 #include <istream>
 #include <string>
 
@@ -25,7 +29,8 @@ public:
   /// Reads standard input from `input` until a command file is opened.
   explicit CCommandReader(std::istream& input) : input_(input) {}
 
-  /// Opens the command file; false when it cannot be opened (errno tells why).
+  /// Opens the command file; false when it cannot be opened or is a
+  /// directory (errno tells why).
   bool openFile(const std::string& path);
   void closeFile();
 
@@ -39,8 +44,14 @@ public:
   bool readCommandFromStdin(std::string& command);
 
 private:
+  /// One line without its line end; false at the end of `in`. Throws when
+  /// the read failed.
+  bool readLine(std::istream& in, std::string& line);
+
   std::istream& input_;
-  std::ifstream file_;
+  std::string path_;
+  CDescriptorBuf fileBuf_;
+  std::istream file_{&fileBuf_};
   bool stdinAtEnd_ = false;
 };
 

@@ -1,25 +1,37 @@
 //===- CDHCPRCClient.cpp - The tool's console client ----------------------===//
 #include "CDHCPRCClient.h"
 
+#include "CSilentTerminal.h"
+#include "CStandardStreams.h"
+
 #include "standard/tern_text.h"
 
-#include <termios.h>
+#include <cstring>
 
 CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort, uint16_t queryPort6,
                              int32_t timeoutSec, std::ostream& out, std::istream& in, int inputFd)
     : CRConsoleClient(serviceName, queryPort, queryPort6, timeoutSec, 0), out_(out), in_(in), inputFd_(inputFd) {}
 
+// The copies held here are overwritten before their memory goes back; the
+// ones that the streams and the login made on the way are out of its reach.
 CDHCPRCClient::~CDHCPRCClient() {
-  // The credentials should not outlive the client in freed memory.
-  user_.assign(user_.size(), '\0');
-  password_.assign(password_.size(), '\0');
-  user_.clear();
-  password_.clear();
+  forgetCredentials();
+}
+
+void CDHCPRCClient::wipe(std::string& text) {
+  if (!text.empty())
+    explicit_bzero(&text[0], text.size());
+  text.clear();
+}
+
+void CDHCPRCClient::forgetCredentials() {
+  wipe(user_);
+  wipe(password_);
 }
 
 int32_t CDHCPRCClient::sendCommand(std::string command) {
   const int32_t result = CRConsoleClient::sendCommand(command);
-  out_.flush();
+  CStandardStreams::flush(out_);
   return result;
 }
 
@@ -56,24 +68,17 @@ void CDHCPRCClient::onRecord(std::string) {}
 // line is the password.
 std::string CDHCPRCClient::askPassword() {
   out_ << "password:";
-  out_.flush();
-
-  termios saved{};
-  const bool terminal = tcgetattr(inputFd_, &saved) == 0;
-  if (terminal) {
-    termios silent = saved;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    silent.c_lflag |= ICANON;
-    tcsetattr(inputFd_, TCSANOW, &silent);
-  }
+  CStandardStreams::flush(out_);
 
   std::string password;
-  if (!std::getline(in_, password))
-    password.clear();
-
-  if (terminal)
-    tcsetattr(inputFd_, TCSANOW, &saved);
+  {
+    const CSilentTerminal silent(inputFd_);
+    if (!std::getline(in_, password)) {
+      password.clear();
+      CStandardStreams::checkRead(in_);
+    }
+  }
   out_ << '\n';
-  out_.flush();
+  CStandardStreams::flush(out_);
   return password;
 }

@@ -5,6 +5,10 @@
 // unless told not to, prints every response chunk as it arrives and flushes
 // standard output after each command. It never reconnects.
 //
+// A write to the output that failed, now or earlier, is thrown at the next
+// flush ("Cannot write to standard output."), so no further command is sent
+// once the responses can no longer be shown.
+//
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CDHCPRCCLIENT_H
 #define APPS_UTIL_DHCPRC_CDHCPRCCLIENT_H
@@ -29,9 +33,14 @@ public:
   void setUser(const std::string& user) { user_ = user; }
   /// A single blank, the initial value, means "none given: ask".
   void setPassword(const std::string& password) { password_ = password; }
+  /// Overwrites and drops the stored user name and password; a later login
+  /// would ask for the password. The tool calls it once it is logged in.
+  void forgetCredentials();
+  /// Overwrites `text` with zero bytes in place and empties it.
+  static void wipe(std::string& text);
 
   /// The base exchange, then a flush, so each response is complete on the
-  /// output before the next command goes out.
+  /// output before the next command goes out. Throws when the output failed.
   int32_t sendCommand(std::string command) override;
   void printHeader(std::string header) override;
   bool getPassword(std::string& password) override;

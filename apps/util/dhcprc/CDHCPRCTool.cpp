@@ -2,16 +2,19 @@
 #include "CDHCPRCTool.h"
 
 #include "CDHCPRCClient.h"
+#include "CStandardStreams.h"
 #include "ServerProfiles.h"
 
 #include "standard/CEndpoint.h"
 #include "standard/CException.h"
+#include "standard/CNumberConversion.h"
 #include "standard/CThrowSite.h"
 #include "standard/tern_text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -44,6 +47,19 @@ const Option kOptions[] = {
     {"debug", kNoLetter, CArgParser::ARG_NONE, -1, "Show input/response on error"},
 };
 
+// The element that names an option, by the parser's rules: "--name" exactly,
+// or a dash and the option's letter followed by anything.
+const Option* findOption(const std::string& element) {
+  if (element.size() < 2 || element[0] != '-')
+    return nullptr;
+  for (const Option& option : kOptions) {
+    if (element[1] == '-' ? element.compare(2, std::string::npos, option.name) == 0
+                          : option.letter != kNoLetter && element[1] == option.letter)
+      return &option;
+  }
+  return nullptr;
+}
+
 } // namespace
 
 CDHCPRCTool::CDHCPRCTool(std::istream& in, std::ostream& out, std::ostream& err, int inputFd)
@@ -58,10 +74,28 @@ void CDHCPRCTool::registerOptions() {
   }
 }
 
-int CDHCPRCTool::run(int argc, const char* const argv[]) {
+// Walks argv as the parser did (it has accepted it): a value-taking option
+// named without '=' takes the next element, so "-u -p secret" leaves
+// "secret" alone as the bare server argument.
+void CDHCPRCTool::hidePassword(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    char* element = argv[i];
+    char* const equals = std::strchr(element, '=');
+    const Option* option =
+        findOption(equals != nullptr ? std::string(element, equals) : std::string(element));
+    if (option == nullptr || option->kind == CArgParser::ARG_NONE)
+      continue;
+    char* value = equals != nullptr ? equals + 1 : (i + 1 < argc ? argv[++i] : nullptr);
+    if (value != nullptr && std::strcmp(option->name, "pass") == 0)
+      std::memset(value, 'x', std::strlen(value));
+  }
+}
+
+int CDHCPRCTool::run(int argc, char* argv[]) {
   try {
     registerOptions();
     parser_.parse(argc, argv);
+    hidePassword(argc, argv);
     return session(argc > 0 ? argv[0] : "");
   } catch (tern::CException& e) {
     err_ << e.text(nullptr, "en_US") << '\n';
@@ -74,23 +108,33 @@ int CDHCPRCTool::run(int argc, const char* const argv[]) {
 }
 
 int CDHCPRCTool::session(const char* argv0) {
+  // Output that cannot be shown (standard output closed at start) ends the
+  // run before anything is sent.
+  CStandardStreams::flush(out_);
   selectProfile(parser_, argv0);
   if (parser_.exists("help")) {
     printHelp(parser_, out_);
-    out_.flush();
+    CStandardStreams::flush(out_);
     return 0;
   }
 
   const uint32_t timeout = parser_.getULong("timeout", 3);
-  const uint16_t port = parser_.getUShort("port", 67);
+  // The map's 16-bit getter keeps the low bits, which would query another
+  // port than the one asked for: a port that does not fit is an error here.
+  const uint16_t port =
+      parser_.hasValue("port") ? tern::CNumberConversion::toUShort(parser_.get("port"), 10) : 67;
   const bool debug = parser_.exists("debug");
 
   // The client counts seconds in a signed 32-bit value; a longer wait than it
   // can hold is the longest it can, not a negative one.
   const auto seconds = static_cast<int32_t>(std::min<uint32_t>(timeout, INT32_MAX));
   CDHCPRCClient client(parser_["app_name"], port, port, seconds, out_, in_, inputFd_);
-  if (parser_.exists("pass"))
+  if (parser_.exists("pass")) {
     client.setPassword(parser_["pass"]);
+    const auto values = parser_.equal_range("pass");
+    for (auto it = values.first; it != values.second; ++it)
+      CDHCPRCClient::wipe(it->second);
+  }
   if (parser_.exists("user"))
     client.setUser(parser_["user"]);
   if (parser_.exists("noheader"))
@@ -112,6 +156,9 @@ int CDHCPRCTool::session(const char* argv0) {
   } else {
     client.connect(parser_.get("server", "127.0.0.1"));
   }
+  client.forgetCredentials();
+  // The header, when it cannot be shown, stops the run before any command.
+  CStandardStreams::flush(out_);
 
   sendAll(client, debug);
   reader_.closeFile();
@@ -137,7 +184,7 @@ void CDHCPRCTool::send(CDHCPRCClient& client, const std::string& command, bool d
   if (result == CRConsoleClient::RESULT_NAK && debug) {
     out_ << "Failed: " << tern::escape_control_chars(command) << '\n'
          << "Response: " << client.getLastMessage() << '\n';
-    out_.flush();
+    CStandardStreams::flush(out_);
   } else if (result == CRConsoleClient::RESULT_CLOSED) {
     TERN_STATIC_THROW_SITE("dhcprc", "main")
         .message("Connection closed by server.")

@@ -9,6 +9,10 @@
 // error stream. The streams are parameters so that tests can drive a run
 // without a process.
 //
+// The password given with -p, --pass or --pass=... is overwritten in argv
+// once the command line is parsed, so that it does not stay in the process
+// list for the whole run.
+//
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CDHCPRCTOOL_H
 #define APPS_UTIL_DHCPRC_CDHCPRCTOOL_H
@@ -28,10 +32,11 @@ public:
   CDHCPRCTool(std::istream& in = std::cin, std::ostream& out = std::cout,
               std::ostream& err = std::cerr, int inputFd = 0);
 
-  int run(int argc, const char* const argv[]);
+  int run(int argc, char* argv[]);
 
 private:
   void registerOptions();
+  static void hidePassword(int argc, char* argv[]);
   int session(const char* argv0);
   void sendAll(CDHCPRCClient& client, bool debug);
   void send(CDHCPRCClient& client, const std::string& command, bool debug);

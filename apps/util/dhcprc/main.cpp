@@ -5,13 +5,14 @@
 //
 //===----------------------------------------------------------------------===//
 #include "CDHCPRCTool.h"
+#include "CStandardStreams.h"
 #include "EntryRecord.h"
 
 #include "standard/CMutex.h"
 
 #include <ace/OS_main.h>
+#include <unistd.h>
 
-#include <ios>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,9 +25,9 @@ std::vector<EntryRecord> g_entryList;
 std::map<std::string, EntryRecord> g_namedEntryMap;
 
 int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
-  // Only the standard streams are used: they need not stay in step with C's
-  // stdio, which would make every command line read one character at a time.
-  std::ios::sync_with_stdio(false);
-  CDHCPRCTool tool;
+  // Before anything opens a socket, so that none can take a standard
+  // descriptor that was closed.
+  CStandardStreams streams;
+  CDHCPRCTool tool(streams.in(), streams.out(), streams.err(), STDIN_FILENO);
   return tool.run(argc, argv);
 }

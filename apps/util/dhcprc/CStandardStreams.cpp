@@ -1,0 +1,70 @@
+//===- CStandardStreams.cpp - The process's standard streams --------------===//
+#include "CStandardStreams.h"
+
+#include "standard/CThrowSite.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool isClosed(int fd) {
+  return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+}
+
+// open() answers the lowest free descriptor, so filling 0, 1, 2 in order puts
+// /dev/null exactly on the closed ones.
+bool reserve(int fd) {
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0 || null == fd)
+    return null == fd;
+  const bool moved = dup2(null, fd) == fd;
+  close(null);
+  return moved;
+}
+
+} // namespace
+
+CStandardStreams::CStandardStreams()
+    : inBuf_(STDIN_FILENO), outBuf_(STDOUT_FILENO), errBuf_(STDERR_FILENO), in_(&inBuf_),
+      out_(&outBuf_), err_(&errBuf_) {
+  CDescriptorBuf* const bufs[] = {&inBuf_, &outBuf_, &errBuf_};
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (!isClosed(fd))
+      continue;
+    if (!reserve(fd))
+      bufs[fd]->fail(errno);
+    // Reserved or not, what the user wanted written goes nowhere.
+    if (fd == STDOUT_FILENO)
+      outBuf_.fail(EBADF);
+  }
+  if (outBuf_.error() != 0)
+    out_.setstate(std::ios::badbit);
+  // As with std::cin and std::cout: what was written is shown before the
+  // tool waits for a line, e.g. the login header before the first command.
+  in_.tie(&out_);
+}
+
+// A stream that is not over a descriptor has no errno to tell; its failure
+// still ends the run, with the reason unknown.
+void CStandardStreams::flush(std::ostream& out) {
+  out.flush();
+  const int code = CDescriptorBuf::errorOf(out);
+  if (code != 0 || out.bad())
+    TERN_STATIC_THROW_SITE("dhcprc", "CStandardStreams::flush")
+        .message("Cannot write to standard output.")
+        .reason(code != 0 ? "" : "Reason unknown.")
+        .code(code)
+        .raise();
+}
+
+void CStandardStreams::checkRead(const std::istream& in) {
+  const int code = CDescriptorBuf::errorOf(in);
+  if (code != 0 || in.bad())
+    TERN_STATIC_THROW_SITE("dhcprc", "CStandardStreams::checkRead")
+        .message("Cannot read standard input.")
+        .reason(code != 0 ? "" : "Reason unknown.")
+        .code(code)
+        .raise();
+}
