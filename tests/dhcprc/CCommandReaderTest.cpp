@@ -1,9 +1,13 @@
 //===- CCommandReaderTest.cpp - Command sequences from files and stdin ----===//
 #include "CCommandReader.h"
 
+#include "standard/CException.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,6 +65,9 @@ TEST(CCommandReaderTest, StandardInput) {
       {"a\nb\n\n", {"a\nb\n\n", ""}},
       {"# comment\n; comment\n  indented\n\n", {"  indented\n\n", ""}},
       {"-\n", {"\n", ""}},
+      // CR LF line ends: the CR belongs to the line end, so "\r" is empty and
+      // "-\r" ends a sequence. A CR without a line feed after it stays.
+      {"a\r\n\r\nb\r\n-\r\nc\r", {"a\n\n", "b\n\n", "c\r\n"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input);
@@ -79,6 +86,7 @@ TEST(CCommandReaderTest, CommandFile) {
       {"  a  \n\tb", {"a  \nb\n"}},
       {"", {}},
       {"\n\n# only comments\n", {}},
+      {"a\r\nb\r\n\r\n  \r\n# c\r\nd\r\n", {"a\nb\n", "d\n"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.content);
@@ -86,10 +94,43 @@ TEST(CCommandReaderTest, CommandFile) {
   }
 }
 
-TEST(CCommandReaderTest, MissingFileIsReported) {
+TEST(CCommandReaderTest, MissingFileOrDirectoryIsRefusedAtOpen) {
   std::istringstream in;
   CCommandReader reader(in);
   EXPECT_FALSE(reader.openFile("/nonexistent/dhcprc/commands"));
+  EXPECT_EQ(errno, ENOENT);
+  // A directory opens for reading on this platform; it must not pass for an
+  // empty command file.
+  EXPECT_FALSE(reader.openFile("/tmp"));
+  EXPECT_EQ(errno, EISDIR);
+}
+
+std::string readFailure(CCommandReader& reader) {
+  std::string command;
+  try {
+    reader.readCommand(command);
+  } catch (tern::CException& e) {
+    return e.text(nullptr, "en_US");
+  }
+  return "no failure, read '" + command + "'";
+}
+
+// A read that fails is not the end of the input: the run must not go on as
+// if every command had been sent.
+TEST(CCommandReaderTest, ReadErrorsAreFailures) {
+  std::istringstream unused;
+  CCommandReader fileReader(unused);
+  // Opens, but reading address 0 of the process's memory fails with EIO.
+  ASSERT_TRUE(fileReader.openFile("/proc/self/mem"));
+  EXPECT_EQ(readFailure(fileReader), "Cannot read input file '/proc/self/mem'. (Input/output error)");
+
+  const int directory = open("/tmp", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  CDescriptorBuf buf(directory);
+  std::istream input(&buf);
+  CCommandReader stdinReader(input);
+  EXPECT_EQ(readFailure(stdinReader), "Cannot read standard input. (Is a directory)");
+  close(directory);
 }
 
 } // namespace

@@ -86,4 +86,21 @@ TEST(CDHCPRCClientTest, EveryLoginAsksAgain) {
   EXPECT_EQ(user, "admin");
 }
 
+TEST(CDHCPRCClientTest, ForgottenCredentialsAreGone) {
+  std::ostringstream out;
+  std::istringstream in("typed\n");
+  CDHCPRCClient client("", 67, 67, 3, out, in, kNoTerminal);
+  client.setUser("admin");
+  client.setPassword("given");
+  client.forgetCredentials();
+  std::string user = "old";
+  client.getUser(user);
+  EXPECT_EQ(user, "");
+  // As if none had been given: a later login asks.
+  std::string password;
+  client.getPassword(password);
+  EXPECT_EQ(password, "typed");
+  EXPECT_EQ(out.str(), "password:\n");
+}
+
 } // namespace

@@ -27,6 +27,7 @@ void CDHCPRCClient::wipe(std::string& text) {
 void CDHCPRCClient::forgetCredentials() {
   wipe(user_);
   wipe(password_);
+  password_ = " ";
 }
 
 int32_t CDHCPRCClient::sendCommand(std::string command) {

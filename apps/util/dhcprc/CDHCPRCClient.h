@@ -33,8 +33,8 @@ public:
   void setUser(const std::string& user) { user_ = user; }
   /// A single blank, the initial value, means "none given: ask".
   void setPassword(const std::string& password) { password_ = password; }
-  /// Overwrites and drops the stored user name and password; a later login
-  /// would ask for the password. The tool calls it once it is logged in.
+  /// Overwrites and drops the stored user name and password, as if none had
+  /// been given: a later login would ask. The tool calls it once logged in.
   void forgetCredentials();
   /// Overwrites `text` with zero bytes in place and empties it.
   static void wipe(std::string& text);
