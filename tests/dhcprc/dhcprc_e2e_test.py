@@ -5,14 +5,19 @@ and exit codes.
 Run by CTest with DHCPRC_EXE and TERN_PEER_EXE set; standard library only.
 """
 
+import errno
 import os
 import pty
+import resource
 import select
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -36,6 +41,89 @@ def run(args, stdin=b"", exe=DHCPRC, timeout=RUN_LIMIT):
     done = subprocess.run([exe] + [str(a) for a in args], input=stdin, capture_output=True,
                           timeout=timeout)
     return done.returncode, done.stdout, done.stderr.decode(errors="replace")
+
+
+def read_stdout_until(process, marker, limit=10):
+    """Reads the process's standard output pipe until it holds `marker`."""
+    data = b""
+    deadline = time.monotonic() + limit
+    while marker not in data and time.monotonic() < deadline:
+        if select.select([process.stdout], [], [], 0.5)[0]:
+            chunk = os.read(process.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            data += chunk
+    return data
+
+
+class ClearConsole:
+    """A clear console of the test's own on loopback, for the cases that must
+    see which commands arrived and when: it answers one port query with its
+    TCP port and ",clear", sends the header, records each command and answers
+    it with an ack once `release` is set."""
+
+    def __init__(self, udp_port=0):
+        self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            self.udp.bind(("127.0.0.1", udp_port))
+            self.tcp.bind(("127.0.0.1", 0))
+            self.tcp.listen(1)
+        except OSError:
+            self.close()
+            raise
+        self.udp_port = self.udp.getsockname()[1]
+        self.query = None
+        self.commands = []
+        self.received = threading.Event()
+        self.release = threading.Event()
+        self.release.set()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        try:
+            self.udp.settimeout(RUN_LIMIT)
+            self.query, sender = self.udp.recvfrom(100)
+            self.udp.sendto(b"%d,clear" % self.tcp.getsockname()[1], sender)
+            self.tcp.settimeout(RUN_LIMIT)
+            connection = self.tcp.accept()[0]
+            with connection:
+                connection.sendall(HEADER)
+                pending = b""
+                while True:
+                    chunk = connection.recv(4096)
+                    if not chunk:
+                        return
+                    pending += chunk
+                    while b"\n\n" in pending:
+                        command, pending = pending.split(b"\n\n", 1)
+                        self.commands.append(command)
+                        self.received.set()
+                        self.release.wait(RUN_LIMIT)
+                        connection.sendall(ack(command.replace(b"\n", b"\\n")))
+        except OSError:
+            return
+
+    def close(self):
+        self.release.set()
+        self.udp.close()
+        self.tcp.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def closing_descriptors(*fds):
+    """A preexec_fn that starts the tool with the given descriptors closed."""
+    def close():
+        for fd in fds:
+            os.close(fd)
+    return close
 
 
 class ToolUnderOtherNames(unittest.TestCase):
@@ -298,6 +386,41 @@ class PasswordPrompt(unittest.TestCase):
                 os.close(master)
                 os.close(slave)
 
+    def test_signal_at_the_prompt_restores_the_terminal(self):
+        def defaults():
+            # The signals end the process whatever the test runner inherited,
+            # and SIGQUIT leaves no core file.
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+                signal.signal(number, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+        with Peer([]) as peer:
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+                with self.subTest(signal=number.name):
+                    master, slave = pty.openpty()
+                    try:
+                        before = termios.tcgetattr(slave)
+                        process = subprocess.Popen(
+                            [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "x"],
+                            stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                            preexec_fn=defaults)
+                        try:
+                            self.read_until(master, b"password:")
+                            deadline = time.monotonic() + 5
+                            while (termios.tcgetattr(slave)[3] & termios.ECHO and
+                                   time.monotonic() < deadline):
+                                time.sleep(0.01)
+                            self.assertFalse(termios.tcgetattr(slave)[3] & termios.ECHO)
+                            process.send_signal(number)
+                            self.assertEqual(process.wait(RUN_LIMIT), -number)
+                        finally:
+                            process.kill()
+                            process.wait()
+                        self.assertEqual(termios.tcgetattr(slave), before)
+                    finally:
+                        os.close(master)
+                        os.close(slave)
+
     @staticmethod
     def read_until(fd, marker, limit=10):
         data = b""
@@ -316,6 +439,178 @@ class PasswordPrompt(unittest.TestCase):
                 break
             data += chunk
         return data
+
+
+class OutputFailures(unittest.TestCase):
+    """Output that cannot be written ends the run; no socket takes a standard
+    descriptor."""
+
+    def test_unwritable_output_stops_before_the_next_command(self):
+        # The header's flush fails before any command; without a header, the
+        # first response's flush fails and the second command is not sent.
+        for extra, sent in [([], []), (["--noheader"], [b"a"])]:
+            with self.subTest(extra=extra), ClearConsole() as console, \
+                    open("/dev/full", "wb") as full:
+                done = subprocess.run([DHCPRC, "127.0.0.1:%d" % console.udp_port, "-e", "a",
+                                       "-e", "b"] + extra, stdout=full, stderr=subprocess.PIPE,
+                                      timeout=RUN_LIMIT)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(),
+                                 "Cannot write to standard output. (No space left on device)\n")
+                self.assertEqual(console.commands, sent)
+
+    def test_broken_pipe_ends_quietly(self):
+        # As under "| head -1": SIGPIPE ends the run, nothing is said.
+        with Peer([]) as peer:
+            process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-e",
+                                        "bulk 100000"] + LOGIN, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+            process.stdout.close()
+            _, err = process.communicate(timeout=RUN_LIMIT)
+        self.assertEqual(process.returncode, -signal.SIGPIPE)
+        self.assertEqual(err, b"")
+
+    def test_closed_standard_output_fails_before_the_query(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as server:
+            server.bind(("127.0.0.1", 0))
+            done = subprocess.run([DHCPRC, "127.0.0.1:%d" % server.getsockname()[1], "-t", "1",
+                                   "-e", "x"], stderr=subprocess.PIPE, timeout=RUN_LIMIT,
+                                  preexec_fn=closing_descriptors(1))
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stderr.decode(),
+                             "Cannot write to standard output. (Bad file descriptor)\n")
+            self.assertEqual(select.select([server], [], [], 0.5)[0], [])
+
+    def test_closed_input_and_error_stay_off_the_sockets(self):
+        with ClearConsole() as console:
+            console.release.clear()
+            process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % console.udp_port, "-e", "x"],
+                                       stdout=subprocess.PIPE,
+                                       preexec_fn=closing_descriptors(0, 2))
+            try:
+                # While the tool waits for the response, both of its sockets are open.
+                self.assertTrue(console.received.wait(RUN_LIMIT))
+                for fd in (0, 2):
+                    with self.subTest(fd=fd):
+                        self.assertEqual(os.readlink("/proc/%d/fd/%d" % (process.pid, fd)),
+                                         "/dev/null")
+                console.release.set()
+                out, _ = process.communicate(timeout=RUN_LIMIT)
+            finally:
+                process.kill()
+                process.wait()
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(out, HEADER + ack(b"x"))
+
+
+class InputFailures(unittest.TestCase):
+    """Command input that cannot be read, ports that do not fit, CR LF."""
+
+    def test_directory_as_command_file_is_refused_before_connecting(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as server:
+            server.bind(("127.0.0.1", 0))
+            code, out, err = run(["127.0.0.1:%d" % server.getsockname()[1], "-t", "1", "-f",
+                                  "/tmp"])
+            self.assertEqual((code, out), (1, b""))
+            self.assertEqual(err, "Cannot open input file '/tmp'. (Is a directory).\n")
+            self.assertEqual(select.select([server], [], [], 0.5)[0], [])
+
+    def test_read_errors_are_failures(self):
+        # /proc/self/mem opens, but its first read fails; a directory as
+        # standard input fails its first read too.
+        directory = os.open("/tmp", os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            for args, stdin, expected in [
+                    (["-f", "/proc/self/mem"], subprocess.DEVNULL,
+                     "Cannot read input file '/proc/self/mem'. (Input/output error)\n"),
+                    ([], directory, "Cannot read standard input. (Is a directory)\n")]:
+                with self.subTest(args=args), Peer([]) as peer:
+                    done = subprocess.run([DHCPRC, "127.0.0.1:%d" % peer.udp_port] + args + LOGIN,
+                                          stdin=stdin, capture_output=True, timeout=RUN_LIMIT)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stdout, HEADER)
+                    self.assertEqual(done.stderr.decode(), expected)
+        finally:
+            os.close(directory)
+
+    def test_port_above_16_bits_is_refused(self):
+        # Under a name without a profile "--port" is the query port; 70000
+        # must not become its low 16 bits, 4464, where nothing may arrive.
+        name_dir = tempfile.mkdtemp(prefix="dhcprc_port_")
+        watch = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            try:
+                watch.bind(("127.0.0.1", 70000 - 65536))
+            except OSError:
+                watch.close()
+                watch = None
+            client = os.path.join(name_dir, "client")
+            os.symlink(os.path.abspath(DHCPRC), client)
+            code, out, err = run(["--port", "70000", "-t", "1", "-e", "x"], exe=client)
+            self.assertEqual((code, out), (1, b""))
+            self.assertEqual(err, "Cannot deserialize number from text. "
+                                  "(Value '70000' overflows 16 bits.)\n")
+            if watch is not None:
+                self.assertEqual(select.select([watch], [], [], 0.2)[0], [])
+        finally:
+            if watch is not None:
+                watch.close()
+            shutil.rmtree(name_dir, ignore_errors=True)
+
+    def test_crlf_line_ends(self):
+        text = b"a\r\n\r\nb\r\n-\r\n"
+        with tempfile.NamedTemporaryFile("wb", suffix=".cmd", delete=False) as f:
+            f.write(text)
+        try:
+            for args, stdin, expected in [(["-f", f.name], b"", [b"a", b"b\n-"]),
+                                          ([], text, [b"a", b"b", b""])]:
+                with self.subTest(args=args), ClearConsole() as console:
+                    code, out, err = run(["127.0.0.1:%d" % console.udp_port, "--noheader"] +
+                                         args, stdin=stdin)
+                    self.assertEqual((code, err), (0, ""))
+                    self.assertEqual(console.commands, expected)
+        finally:
+            os.unlink(f.name)
+
+
+class DefaultRun(unittest.TestCase):
+    def test_no_arguments_query_the_profile_port_and_read_standard_input(self):
+        try:
+            console = ClearConsole(udp_port=67)
+        except OSError as e:
+            self.skipTest("cannot bind UDP 127.0.0.1:67 (%s)" % e.strerror)
+        with console:
+            code, out, err = run([], stdin=b"first\nline\n\nsecond\n")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(console.query, b"config_port")
+        self.assertEqual(console.commands, [b"first\nline", b"second"])
+        self.assertEqual(out, HEADER + ack(b"first\\nline") + ack(b"second"))
+
+
+class PasswordInProcessList(unittest.TestCase):
+    def test_password_argument_is_overwritten(self):
+        for form in [["-p", "secret"], ["--pass", "secret"], ["--pass=secret"]]:
+            with self.subTest(form=form), Peer([]) as peer:
+                process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u",
+                                            "admin"] + form, stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    # Logged in and answered: the run is under way, waiting for more.
+                    process.stdin.write(b"first\n\n")
+                    process.stdin.flush()
+                    seen = read_stdout_until(process, ack(b"first"))
+                    self.assertIn(ack(b"first"), seen)
+                    with open("/proc/%d/cmdline" % process.pid, "rb") as f:
+                        cmdline = f.read().split(b"\0")
+                    self.assertNotIn(b"secret", b" ".join(cmdline))
+                    self.assertEqual(cmdline[2:4], [b"-u", b"admin"])
+                    process.stdin.close()
+                    self.assertEqual(process.wait(RUN_LIMIT), 0)
+                finally:
+                    process.kill()
+                    process.wait()
+                    process.stdout.close()
+                    process.stderr.close()
 
 
 if __name__ == "__main__":
