@@ -492,7 +492,8 @@ class OutputFailures(unittest.TestCase):
                 self.assertTrue(console.received.wait(RUN_LIMIT))
                 for fd in (0, 2):
                     with self.subTest(fd=fd):
-                        self.assertEqual(os.readlink("/proc/%d/fd/%d" % (process.pid, fd)),
+                        path = "/proc/%d/fd/%d" % (process.pid, fd)
+                        self.assertEqual(os.readlink(path) if os.path.lexists(path) else "closed",
                                          "/dev/null")
                 console.release.set()
                 out, _ = process.communicate(timeout=RUN_LIMIT)
