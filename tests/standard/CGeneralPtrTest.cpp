@@ -111,21 +111,25 @@ bool freeForOthers(Mutex& mutex) {
   return result == 0;
 }
 
+// A mutex of its own for each way out, so that a guard which never releases
+// fails the checks instead of blocking the second guard.
 template <class Mutex>
 void expectGuardHoldsItsScope() {
-  Mutex mutex;
+  Mutex left;
   {
-    tern::CGuard<Mutex> guard(mutex);
-    EXPECT_FALSE(freeForOthers(mutex));
+    tern::CGuard<Mutex> guard(left);
+    EXPECT_FALSE(freeForOthers(left));
   }
-  EXPECT_TRUE(freeForOthers(mutex));
+  EXPECT_TRUE(freeForOthers(left));
+
+  Mutex thrown;
   try {
-    tern::CGuard<Mutex> guard(mutex);
-    EXPECT_FALSE(freeForOthers(mutex));
+    tern::CGuard<Mutex> guard(thrown);
+    EXPECT_FALSE(freeForOthers(thrown));
     throw std::runtime_error("leave the scope");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_TRUE(freeForOthers(mutex));
+  EXPECT_TRUE(freeForOthers(thrown));
 }
 
 TEST(CGuardTest, HoldsTheMutexForItsScopeOnly) {
