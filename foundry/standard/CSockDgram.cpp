@@ -143,6 +143,11 @@ int CSockDgram::get_local_addr(CEndpoint& local) const {
   socklen_t length = sizeof address;
   if (::getsockname(get_handle(), reinterpret_cast<sockaddr*>(&address), &length) == -1)
     return -1;
+  // A handle set from elsewhere may be of another family; an endpoint holds none.
+  if (address.ss_family != AF_INET && address.ss_family != AF_INET6) {
+    errno = EAFNOSUPPORT;
+    return -1;
+  }
   local = CEndpoint(reinterpret_cast<const sockaddr*>(&address));
   return 0;
 }

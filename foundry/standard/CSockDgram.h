@@ -73,7 +73,8 @@ public:
                            ACE_Time_Value(CSockStream::SEND_WAIT_SECONDS)) const;
 
   /// The address the socket is bound to (getsockname), whatever the form
-  /// `local` held before. 0 on success; -1 leaves `local` unchanged.
+  /// `local` held before. 0 on success; -1 (also for a handle of another
+  /// family than IPv4 and IPv6) leaves `local` unchanged.
   int get_local_addr(CEndpoint& local) const;
 
   /// AF_INET or AF_INET6 after open(), 0 before.

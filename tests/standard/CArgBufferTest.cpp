@@ -138,7 +138,8 @@ TEST(CArgBufferTest, CopyThatRunsOutOfMemoryFreesWhatItCopied) {
     int allocations; // before that failure
     void (*copy)(const CMessage::Arguments& source);
   } rows[] = {
-      {"CArgBuffer::CArgBuffer", 2, [](const CMessage::Arguments& from) { CMessage::Arguments copy(from); }},
+      {"CArgBuffer::CArgBuffer", 2,
+       [](const CMessage::Arguments& from) { CMessage::Arguments copy(from); }},
       {"CArgBuffer::operator=", 3, // the target's own string first
        [](const CMessage::Arguments& from) {
          CMessage::Arguments target;

@@ -240,9 +240,10 @@ TEST_F(CSockDgramTest, LocalAddressFillsAnEndpointOfEitherForm) {
     const char* before;
     std::string local;
   };
+  const std::string v6Local = "[::ffff:127.0.0.1]:" + std::to_string(v6Port);
   const Row rows[] = {
-      {"IPv6 socket, IPv4 form", v6_, "192.0.2.1:7", "[::ffff:127.0.0.1]:" + std::to_string(v6Port)},
-      {"IPv6 socket, IPv6 form", v6_, "[2001:db8::1]:7", "[::ffff:127.0.0.1]:" + std::to_string(v6Port)},
+      {"IPv6 socket, IPv4 form", v6_, "192.0.2.1:7", v6Local},
+      {"IPv6 socket, IPv6 form", v6_, "[2001:db8::1]:7", v6Local},
       {"IPv4 socket, IPv6 form", v4_, "[2001:db8::1]:7", "127.0.0.1:" + std::to_string(v4Port)},
   };
   for (const Row& row : rows) {
