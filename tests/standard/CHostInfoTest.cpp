@@ -256,15 +256,15 @@ TEST_F(CHostInfoFakeTest, FallsBackToGethostbynameWithoutReordering) {
   HostRecord host;
   fake.record = &host.record;
   CHostInfo info;
-  ASSERT_TRUE(info.resolve("db", 0));
+  ASSERT_TRUE(info.resolve("db", 1));
   EXPECT_EQ(fake.askedName, "db");
-  // The preference would reverse an IPv4-only list.
+  // Preference 1 would reverse a list of IPv4 addresses alone.
   EXPECT_EQ(texts(info.addresses), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
   EXPECT_EQ(info.shortName(), "db");
   EXPECT_EQ(info.fqdn(), "db.example.org"); // the first alias counts too
 
   fake.record = nullptr;
-  EXPECT_FALSE(info.resolve("other", 0));
+  EXPECT_FALSE(info.resolve("other", 1));
   EXPECT_EQ(fake.askedName, "other");
   EXPECT_EQ(texts(info.addresses), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
 }
