@@ -46,11 +46,11 @@ public:
   using IndexHandler = void (*)(const char* operation, uint32_t index);
 
   CArgBuffer() = default;
-  CArgBuffer(const CArgBuffer& other) { copyFrom(other); }
+  CArgBuffer(const CArgBuffer& other) { copyFrom(other, "CArgBuffer::CArgBuffer"); }
   CArgBuffer& operator=(const CArgBuffer& other) {
     if (this != &other) {
       clear();
-      copyFrom(other);
+      copyFrom(other, "CArgBuffer::operator=");
     }
     return *this;
   }
@@ -216,7 +216,8 @@ private:
     case TAG_HEAP_STRING: {
       const auto length = load<uint64_t>(d.offset);
       const auto* block = load<const char*>(d.offset + sizeof(uint64_t));
-      return std::string(block, length - 1);
+      // The length counts the terminating zero; _push may be given none.
+      return length == 0 ? std::string() : std::string(block, length - 1);
     }
     default: return std::string();
     }
@@ -229,9 +230,10 @@ private:
   }
 
   // Expects an empty target. Every heap block is duplicated, so the two
-  // buffers never free each other's memory; an allocation failure leaves the
-  // target holding only the arguments copied so far, each owned by itself.
-  void copyFrom(const CArgBuffer& other) {
+  // buffers never free each other's memory. An allocation failure empties
+  // the target before `operation` is reported: a copy constructor that
+  // throws is never destroyed, so the blocks copied so far would be lost.
+  void copyFrom(const CArgBuffer& other, const char* operation) {
     handlers_ = other.handlers_;
     std::memcpy(store_, other.store_, other.writePosition_);
     std::memcpy(descriptors_, other.descriptors_, sizeof(Descriptor) * other.argCount_);
@@ -243,8 +245,8 @@ private:
         const auto* source = other.template load<const char*>(d.offset + sizeof(uint64_t));
         char* block = new (std::nothrow) char[length];
         if (block == nullptr) {
-          writePosition_ = d.offset;
-          handlers_.notEnoughMemory("CArgBuffer::operator=");
+          CArgBuffer::clear();
+          handlers_.notEnoughMemory(operation);
           return;
         }
         std::memcpy(block, source, length);

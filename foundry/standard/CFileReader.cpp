@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace tern {
 
@@ -18,8 +19,15 @@ void CFileReader::execute(std::string directory, std::string file) {
   filePath_ = _makePath(directory, file);
   errno = 0;
   std::ifstream in(filePath_);
+  int error = errno;
+  // A directory opens as a stream here and fails only at its first read,
+  // which would end the run as an empty file.
+  struct stat status;
+  if (in.is_open() && ::stat(filePath_.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    in.close();
+    error = EISDIR;
+  }
   if (!in.is_open()) {
-    const int error = errno;
     TERN_THROW_SITE("standard", "CFileReader::execute")
         .message("Cannot open file '%1'.", filePath_)
         .code(error)

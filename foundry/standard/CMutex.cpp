@@ -9,6 +9,8 @@ CMutex::~CMutex() { pthread_mutex_destroy(&handle_); }
 
 int CMutex::acquire() { return pthread_mutex_lock(&handle_); }
 
+int CMutex::tryAcquire() { return pthread_mutex_trylock(&handle_); }
+
 int CMutex::release() { return pthread_mutex_unlock(&handle_); }
 
 } // namespace tern

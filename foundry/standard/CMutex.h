@@ -20,6 +20,8 @@ public:
 
   /// Waits without a time limit; 0 on success, an error number otherwise.
   int acquire();
+  /// 0 when the mutex was free and is now held, EBUSY when another holds it.
+  int tryAcquire();
   int release();
 
 private:

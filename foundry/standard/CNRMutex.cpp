@@ -9,6 +9,8 @@ CNRMutex::~CNRMutex() { mutex_.remove(); }
 
 int CNRMutex::acquire() { return mutex_.acquire(); }
 
+int CNRMutex::tryAcquire() { return mutex_.tryacquire(); }
+
 int CNRMutex::release() { return mutex_.release(); }
 
 } // namespace tern

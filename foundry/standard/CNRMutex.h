@@ -22,6 +22,8 @@ public:
 
   /// 0 on success, -1 on failure.
   int acquire();
+  /// 0 when the mutex was free and is now held, -1 when another holds it.
+  int tryAcquire();
   int release();
 
 private:

@@ -88,7 +88,16 @@ ssize_t CSockDgram::recv(void* buffer, size_t length, CEndpoint& sender, int fla
 ssize_t CSockDgram::recv(iovec* vector, CEndpoint& sender, int flags,
                          const ACE_Time_Value* timeout) const {
   return receiveMapped(*this, sender, [&](CEndpoint& from) {
-    return ACE_SOCK_Dgram::recv(vector, from, flags, timeout);
+    const ssize_t received = ACE_SOCK_Dgram::recv(vector, from, flags, timeout);
+    if (received != 0)
+      return received;
+    // ACE sizes the buffer by the bytes pending, and an empty datagram has
+    // none: it returns 0 without reading it, so neither the sender nor the
+    // datagram is taken. Take both here; the wait is over, so do not block.
+    vector->iov_base = nullptr;
+    vector->iov_len = 0;
+    char none;
+    return ACE_SOCK_Dgram::recv(&none, 0, from, flags | MSG_DONTWAIT);
   });
 }
 
@@ -124,6 +133,23 @@ ssize_t CSockDgram::send_blocked(const void* buffer, size_t length,
   if (CSockStream::_waitWritable(get_handle(), wait) < 0)
     return -1;
   return ACE_SOCK_Dgram::send(buffer, length, to, sendFlags);
+}
+
+int CSockDgram::get_local_addr(CEndpoint& local) const {
+  // getsockname writes no more than the length it is given, and ACE gives
+  // the endpoint's current one: an IPv6 address in the 16-byte IPv4 form
+  // would come back cut short. Ask with room for either family.
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(get_handle(), reinterpret_cast<sockaddr*>(&address), &length) == -1)
+    return -1;
+  // A handle set from elsewhere may be of another family; an endpoint holds none.
+  if (address.ss_family != AF_INET && address.ss_family != AF_INET6) {
+    errno = EAFNOSUPPORT;
+    return -1;
+  }
+  local = CEndpoint(reinterpret_cast<const sockaddr*>(&address));
+  return 0;
 }
 
 void CSockDgram::_mapPeer(CEndpoint& peer) const {

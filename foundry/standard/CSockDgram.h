@@ -53,6 +53,7 @@ public:
                const ACE_Time_Value* timeout) const;
   /// Like the timed receive, into a buffer of the pending datagram's size
   /// that the call allocates in `vector` (new[]); the caller delete[]s it.
+  /// An empty datagram gives 0 with a null buffer, and its sender.
   ssize_t recv(iovec* vector, CEndpoint& sender, int flags, const ACE_Time_Value* timeout) const;
   /// A scattering receive into `count` buffers.
   ssize_t recv(iovec vectors[], int count, CEndpoint& sender, int flags) const;
@@ -70,6 +71,11 @@ public:
                        int flags,
                        const ACE_Time_Value& wait =
                            ACE_Time_Value(CSockStream::SEND_WAIT_SECONDS)) const;
+
+  /// The address the socket is bound to (getsockname), whatever the form
+  /// `local` held before. 0 on success; -1 (also for a handle of another
+  /// family than IPv4 and IPv6) leaves `local` unchanged.
+  int get_local_addr(CEndpoint& local) const;
 
   /// AF_INET or AF_INET6 after open(), 0 before.
   int32_t family() const { return family_; }

@@ -13,12 +13,14 @@
 #include <vector>
 
 bool less_string::lessNoCase(const std::string& a, const std::string& b) {
+  // A zero byte is compared like any other byte. Stopping at it, as the
+  // functions on zero-terminated texts do, would make "a\0x" equivalent to
+  // both "abc" and "abd" while these two are ordered: no strict weak order,
+  // and the multimap would then find or update the wrong entries.
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) {
     signed char ca = static_cast<signed char>(a[i]);
     signed char cb = static_cast<signed char>(b[i]);
-    if (ca == 0 || cb == 0)
-      break;
     if (ca >= 'a' && ca <= 'z')
       ca = static_cast<signed char>(ca - 'a' + 'A');
     if (cb >= 'a' && cb <= 'z')
@@ -26,7 +28,7 @@ bool less_string::lessNoCase(const std::string& a, const std::string& b) {
     if (ca != cb)
       return ca < cb;
   }
-  // A zero byte or the end of the shorter text came first.
+  // One text is the start of the other.
   return a.size() < b.size();
 }
 

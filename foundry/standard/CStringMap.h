@@ -46,10 +46,11 @@ struct less_string {
     return caseSensitive ? a < b : lessNoCase(a, b);
   }
 
-  /// Whether a sorts before b ignoring the case of A to Z. The walk stops at
-  /// the first zero byte of either text (the end of a text counts as one);
-  /// texts equal up to there are ordered by their whole length alone:
-  ///   lessNoCase("\xE9x", "A") is true;  "a\0x" and "A\0y" are equivalent.
+  /// Whether a sorts before b ignoring the case of A to Z. Bytes are
+  /// compared one by one over the common length, a zero byte like any other
+  /// (so the order stays a strict weak order for keys that hold one); texts
+  /// equal up to there put the shorter first:
+  ///   lessNoCase("\xE9x", "A") is true;  lessNoCase("a\0y", "A\0z") is true.
   static bool lessNoCase(const std::string& a, const std::string& b);
 };
 

@@ -4,6 +4,7 @@
 #include "standard/CException.h"
 #include "standard/CThrowSite.h"
 
+#include "support/ExceptionCapture.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using tern::CException;
@@ -140,6 +142,29 @@ TEST_F(CFileReaderTest, AFileThatDoesNotOpenThrows) {
   EXPECT_TRUE(reader.events.empty());
   EXPECT_EQ(reader.getDirectory(), dir_ + "/");
   EXPECT_EQ(reader.getFilePath(), dir_ + "/missing.txt");
+}
+
+// A directory opens as a stream on this system and only its first read
+// fails; a catalogue pointed at one must not load nothing in silence.
+TEST_F(CFileReaderTest, ADirectoryIsNoFile) {
+  ASSERT_EQ(::mkdir(temp_.at("sub").c_str(), 0700), 0);
+  struct Row {
+    const char* file;
+    std::string path;
+  };
+  const Row rows[] = {
+      {"sub", dir_ + "/sub"},
+      {"", dir_ + "/"}, // an empty file name names the directory itself
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("file '") + row.file + "'");
+    Recorder reader;
+    CException e = tern::test::thrownBy([&] { reader.execute(dir_, row.file); });
+    EXPECT_EQ(e.text(), "Cannot open file '" + row.path + "'. (Is a directory)");
+    EXPECT_EQ(e.errorCode(), EISDIR);
+    EXPECT_EQ(e.function(), "CFileReader::execute");
+    EXPECT_TRUE(reader.events.empty()); // no hook ran
+  }
 }
 
 TEST(CFileReaderPathTest, JoinsDirectoryAndFileWithOneSeparator) {

@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <vector>
 
 using tern::CException;
 using tern::CGeneralPtr;
@@ -64,42 +65,82 @@ TEST(CGeneralPtrTest, DeletesThePointeeOnceWhenTheLastOwnerGoes) {
   EXPECT_EQ(deaths, 1);
 }
 
-TEST(CGeneralPtrTest, CountSurvivesConcurrentOwners) {
+// Exposes the count block of the ownership policy to the test.
+template <class T>
+struct ExposedOwner : tern::CMTOwnerPolicy<T> {
+  using tern::CMTOwnerPolicy<T>::CMTOwnerPolicy;
+  tern::CNRMutex& countLock() { return this->shared_->mutex; }
+  int32_t count() const { return this->shared_->count; }
+};
+
+TEST(CGeneralPtrTest, OwnersAreCountedUnderTheCountLock) {
+  using Pointer = CGeneralPtr<Counted, ExposedOwner>;
   int deaths = 0;
   {
-    CGeneralPtr<Counted> owner(new Counted(&deaths));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-      threads.emplace_back([&] {
-        for (int i = 0; i < 2000; ++i)
-          CGeneralPtr<Counted> copy(owner);
-      });
-    for (auto& t : threads)
-      t.join();
+    Pointer owner(new Counted(&deaths));
+    EXPECT_EQ(owner.count(), 1);
+    std::atomic<bool> copied{false};
+    ASSERT_EQ(owner.countLock().acquire(), 0);
+    std::thread other([&] {
+      Pointer copy(owner);
+      copied = true;
+    });
+    // The pause only gives a copy that ignores the lock time to show it; a
+    // copy that waits for the lock passes whatever the timing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(copied.load());
+    EXPECT_EQ(owner.countLock().release(), 0);
+    other.join();
+    EXPECT_TRUE(copied.load());
+    EXPECT_EQ(owner.count(), 1);
     EXPECT_EQ(deaths, 0);
   }
   EXPECT_EQ(deaths, 1);
 }
 
+// Whether another thread can take `mutex` at this moment.
 template <class Mutex>
-void expectGuardReleasesOnUnwind() {
-  Mutex mutex;
+bool freeForOthers(Mutex& mutex) {
+  int result = -1;
+  std::thread other([&] {
+    result = mutex.tryAcquire();
+    if (result == 0)
+      mutex.release();
+  });
+  other.join();
+  return result == 0;
+}
+
+// A mutex of its own for each way out, so that a guard which never releases
+// fails the checks instead of blocking the second guard.
+template <class Mutex>
+void expectGuardHoldsItsScope() {
+  Mutex left;
+  {
+    tern::CGuard<Mutex> guard(left);
+    EXPECT_FALSE(freeForOthers(left));
+  }
+  EXPECT_TRUE(freeForOthers(left));
+
+  Mutex thrown;
   try {
-    tern::CGuard<Mutex> guard(mutex);
+    tern::CGuard<Mutex> guard(thrown);
+    EXPECT_FALSE(freeForOthers(thrown));
     throw std::runtime_error("leave the scope");
   } catch (const std::runtime_error&) {
   }
-  // Non-recursive: this would never return if the guard had kept the lock.
-  std::thread other([&] {
-    EXPECT_EQ(mutex.acquire(), 0);
-    EXPECT_EQ(mutex.release(), 0);
-  });
-  other.join();
+  EXPECT_TRUE(freeForOthers(thrown));
 }
 
-TEST(CGuardTest, ReleasesWhenTheScopeIsLeftByAnException) {
-  expectGuardReleasesOnUnwind<tern::CNRMutex>();
-  expectGuardReleasesOnUnwind<tern::CMutex>();
+TEST(CGuardTest, HoldsTheMutexForItsScopeOnly) {
+  {
+    SCOPED_TRACE("CNRMutex");
+    expectGuardHoldsItsScope<tern::CNRMutex>();
+  }
+  {
+    SCOPED_TRACE("CMutex");
+    expectGuardHoldsItsScope<tern::CMutex>();
+  }
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 // and this computer's name from the hosts file, 127.0.0.1 back to
 // "localhost", :: (which the resolver gives back as its numeric text without
 // asking), names it refuses before any query, and services from the
-// services file.
+// services file. For the rest this program supplies its own getaddrinfo,
+// gethostbyname, getnameinfo and gethostbyaddr, which the library reaches
+// instead of the C library's: while a test arms them they answer with
+// chosen results and note what they were asked, otherwise they pass the
+// call on.
 //
 //===----------------------------------------------------------------------===//
 #include "standard/CHostInfo.h"
@@ -15,12 +19,73 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <netdb.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// What the resolver functions below answer while `armed`.
+struct FakeResolver {
+  bool armed = false;
+  const addrinfo* list = nullptr; // getaddrinfo: this list, or EAI_NONAME
+  hostent* record = nullptr;      // gethostbyname, gethostbyaddr
+  std::string askedName;          // by gethostbyname
+  int askedLength = 0;            // by gethostbyaddr
+  int askedFamily = 0;
+} fake;
+
+template <class F>
+F* real(const char* name) {
+  return reinterpret_cast<F*>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                           addrinfo** result) {
+  if (!fake.armed)
+    return real<decltype(getaddrinfo)>("getaddrinfo")(node, service, hints, result);
+  if (fake.list == nullptr)
+    return EAI_NONAME;
+  *result = const_cast<addrinfo*>(fake.list);
+  return 0;
+}
+
+extern "C" void freeaddrinfo(addrinfo* list) {
+  if (list != fake.list)
+    real<decltype(freeaddrinfo)>("freeaddrinfo")(list);
+}
+
+extern "C" hostent* gethostbyname(const char* name) {
+  if (!fake.armed)
+    return real<decltype(gethostbyname)>("gethostbyname")(name);
+  fake.askedName = name;
+  return fake.record;
+}
+
+extern "C" int getnameinfo(const sockaddr* address, socklen_t length, char* host,
+                           socklen_t hostLength, char* service, socklen_t serviceLength,
+                           int flags) {
+  if (!fake.armed)
+    return real<decltype(getnameinfo)>("getnameinfo")(address, length, host, hostLength, service,
+                                                      serviceLength, flags);
+  return EAI_NONAME;
+}
+
+extern "C" hostent* gethostbyaddr(const void* address, socklen_t length, int family) {
+  if (!fake.armed)
+    return real<decltype(gethostbyaddr)>("gethostbyaddr")(address, length, family);
+  fake.askedLength = static_cast<int>(length);
+  fake.askedFamily = family;
+  return fake.record;
+}
 
 namespace {
 
@@ -122,11 +187,103 @@ TEST(CHostInfoTest, ResolvesLocalhostFromTheHostsFile) {
   for (const CIPAddress& address : info.addresses)
     EXPECT_TRUE(address.isLoopback()) << address.string();
   EXPECT_EQ(info.shortName(), "localhost");
+}
 
-  CHostInfo constructed(std::string("localhost"), 0);
-  ASSERT_FALSE(constructed.addresses.empty());
-  // Preference 0 puts an IPv4 address first whenever there is one.
-  EXPECT_EQ(constructed.addresses.front().type(), 4);
+// Arms the fake resolver for one test and disarms it after.
+class CHostInfoFakeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fake = FakeResolver{};
+    fake.armed = true;
+  }
+  void TearDown() override { fake = FakeResolver{}; }
+};
+
+TEST_F(CHostInfoFakeTest, TakesGetaddrinfosListInThePreferredOrder) {
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  inet_pton(AF_INET6, "2001:db8::6", &v6.sin6_addr);
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  inet_pton(AF_INET, "192.0.2.4", &v4.sin_addr);
+  char canonical[] = "gateway.example.org";
+  // An entry without an address and one of an unknown length are skipped.
+  addrinfo odd{};
+  odd.ai_addr = reinterpret_cast<sockaddr*>(&v4);
+  odd.ai_addrlen = 8;
+  addrinfo second{};
+  second.ai_addr = reinterpret_cast<sockaddr*>(&v4);
+  second.ai_addrlen = sizeof v4;
+  second.ai_next = &odd;
+  addrinfo first{};
+  first.ai_addr = reinterpret_cast<sockaddr*>(&v6);
+  first.ai_addrlen = sizeof v6;
+  first.ai_next = &second;
+  addrinfo bare{};
+  bare.ai_canonname = canonical;
+  bare.ai_next = &first;
+  fake.list = &bare;
+
+  struct Row {
+    int preference;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {2, {"2001:db8::6", "192.0.2.4"}},
+      {0, {"192.0.2.4", "2001:db8::6"}},
+      {1, {"2001:db8::6", "192.0.2.4"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("preference " + std::to_string(row.preference));
+    CHostInfo info(std::string("gateway"), row.preference);
+    EXPECT_EQ(texts(info.addresses), row.expected);
+    EXPECT_EQ(info.fqdn(), "gateway.example.org");
+    EXPECT_EQ(info.shortName(), "gateway");
+  }
+}
+
+// A host record as gethostbyname and gethostbyaddr give it.
+struct HostRecord {
+  char name[8] = "db";
+  char alias[32] = "db.example.org";
+  char* aliases[2] = {alias, nullptr};
+  in_addr first{htonl(0xC0000201)};  // 192.0.2.1
+  in_addr second{htonl(0xC0000202)}; // 192.0.2.2
+  char* list[3] = {reinterpret_cast<char*>(&first), reinterpret_cast<char*>(&second), nullptr};
+  hostent record{name, aliases, AF_INET, 4, list};
+};
+
+TEST_F(CHostInfoFakeTest, FallsBackToGethostbynameWithoutReordering) {
+  HostRecord host;
+  fake.record = &host.record;
+  CHostInfo info;
+  ASSERT_TRUE(info.resolve("db", 1));
+  EXPECT_EQ(fake.askedName, "db");
+  // Preference 1 would reverse a list of IPv4 addresses alone.
+  EXPECT_EQ(texts(info.addresses), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
+  EXPECT_EQ(info.shortName(), "db");
+  EXPECT_EQ(info.fqdn(), "db.example.org"); // the first alias counts too
+
+  fake.record = nullptr;
+  EXPECT_FALSE(info.resolve("other", 1));
+  EXPECT_EQ(fake.askedName, "other");
+  EXPECT_EQ(texts(info.addresses), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
+}
+
+TEST_F(CHostInfoFakeTest, ReverseFallsBackToGethostbyaddr) {
+  HostRecord host;
+  fake.record = &host.record;
+  CHostInfo info;
+  ASSERT_TRUE(info.reverse(CIPAddress("192.0.2.1")));
+  EXPECT_EQ(fake.askedLength, 4);
+  EXPECT_EQ(fake.askedFamily, AF_INET);
+  EXPECT_EQ(info.fqdn(), "db.example.org");
+  EXPECT_EQ(texts(info.addresses), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
+
+  fake.record = nullptr;
+  EXPECT_FALSE(info.reverse(CIPAddress("2001:db8::1")));
+  EXPECT_EQ(fake.askedLength, 16);
+  EXPECT_EQ(fake.askedFamily, AF_INET6);
+  EXPECT_EQ(hostNameOf(CEndpoint("[2001:db8::1]:7")), ":7");
 }
 
 TEST(CHostInfoTest, NullHostResolvesThisComputersName) {

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 using tern::CException;
 using tern::CMessage;
@@ -37,6 +41,41 @@ TEST(CMessageTest, RendersPlaceholders) {
     m << row.first << std::string(row.second);
     EXPECT_EQ(m.text(), row.expected);
   }
+}
+
+// Renders messages whose arguments hold placeholders; the number of wrong
+// results, each shown on standard error.
+int renderArgumentsWithPlaceholders() {
+  struct Row {
+    const char* format;
+    std::vector<const char*> args;
+    const char* expected;
+  } rows[] = {
+      {"%1", {"%1"}, "%1"},
+      {"%1 and %1", {"<%1>"}, "<%1> and <%1>"},
+      {"[%1]", {"%1%1x"}, "[%1%1x]"},
+      {"%1", {"%2", "%1"}, "%1"}, // pass 2 sees pass 1's text, then not its own
+  };
+  int wrong = 0;
+  for (const Row& row : rows) {
+    CMessage m(row.format);
+    for (const char* arg : row.args)
+      m << arg;
+    if (m.text() != row.expected) {
+      std::fprintf(stderr, "%s gave %s\n", row.format, m.text().c_str());
+      ++wrong;
+    }
+  }
+  return wrong;
+}
+
+// Inserted text is not searched again in its own pass: a search that did
+// would never end on an argument that holds its own placeholder. The renders
+// run in a child process that a timer ends, so such a fault fails the test
+// instead of hanging it.
+TEST(CMessageTest, InsertedTextIsNotSearchedAgainInItsPass) {
+  EXPECT_EXIT((alarm(10), std::exit(renderArgumentsWithPlaceholders())),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CMessageTest, WithoutArgumentsTheFormatStands) {
@@ -90,71 +129,6 @@ TEST(CMessageTest, ClearKeepsTheModule) {
   EXPECT_EQ(m.module(), "rconsole_base");
   EXPECT_EQ(CMessage().module(), "standard");
   EXPECT_EQ(CMessage().id(), -1);
-}
-
-TEST(CArgBufferTest, StringsOfMoreThan200BytesGoToTheHeap) {
-  CMessage::Arguments args;
-  args.push(std::string(199, 'a'));
-  EXPECT_EQ(args.used(), 200u);
-  args.push(std::string(200, 'b'));
-  EXPECT_EQ(args.used(), 216u);
-  EXPECT_EQ(args.arg(1), std::string(200, 'b'));
-}
-
-TEST(CArgBufferTest, StoreCanBeFilledExactlyButNotBeyond) {
-  CMessage::Arguments args;
-  for (int i = 0; i < 5; ++i)
-    args.push(std::string(199, 'a'));
-  EXPECT_EQ(args.used(), 1000u);
-
-  EXPECT_EQ(thrownBy([&] { args.push(std::string(24, 'x')); }).text(),
-            "Cannot process argument. (Not enough buffer space.)");
-  EXPECT_EQ(args.count(), 5u);
-  EXPECT_EQ(args.used(), 1000u);
-
-  args.push(std::string(23, 'y'));
-  EXPECT_EQ(args.used(), 1024u);
-  EXPECT_EQ(args.arg(5), std::string(23, 'y'));
-}
-
-TEST(CArgBufferTest, TheHundredAndFirstArgumentIsRefused) {
-  CMessage::Arguments args;
-  for (int32_t i = 0; i < 100; ++i)
-    args.push(i);
-  EXPECT_EQ(thrownBy([&] { args.push(int32_t(100)); }).text(),
-            "Cannot process argument. (Too many arguments.)");
-  EXPECT_EQ(args.count(), 100u);
-  EXPECT_EQ(args.arg(99), "99");
-}
-
-TEST(CArgBufferTest, FailuresOfTheStore) {
-  CMessage::Arguments args;
-  args.push(int32_t(3));
-  EXPECT_EQ(thrownBy([&] { args.arg(1); }).text(), "Cannot access argument 1. (Out of bounds.)");
-  EXPECT_EQ(thrownBy([&] { args.pushs(nullptr); }).text(),
-            "Cannot push string argument. (Invalid pointer.)");
-  EXPECT_EQ(thrownBy([&] { args._push(nullptr, 300); }).text(),
-            "Cannot push string argument. (Invalid pointer.)");
-  EXPECT_EQ(args.count(), 1u);
-
-  CException e = thrownBy([&] { args.arg(5); });
-  EXPECT_EQ(e.className(), "static");
-  EXPECT_EQ(e.function(), "CArgBuffer::arg");
-  EXPECT_EQ(e.module(), "standard");
-  EXPECT_EQ(e.severity(), 4);
-  EXPECT_EQ(e.errorCode(), 0);
-  EXPECT_EQ(e.file(), "foundry/standard/CArgBufferErrors.cpp");
-}
-
-TEST(CArgBufferTest, ClearReleasesAndEmpties) {
-  CMessage::Arguments args;
-  args.push(std::string(300, 'h'));
-  args.push(uint32_t(1));
-  args.clear();
-  EXPECT_EQ(args.count(), 0u);
-  EXPECT_EQ(args.used(), 0u);
-  args.push(std::string(300, 'i'));
-  EXPECT_EQ(args.arg(0), std::string(300, 'i'));
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // traffic. To reach the retry of send_blocked, this program supplies its own
 // `sendto`, which the library reaches instead of the C library's: it counts
 // the calls per descriptor and can make the next ones fail as if the socket
-// would block.
+// would block. Its own `socket` can refuse one address family, as a system
+// without IPv6 does.
 //
 //===----------------------------------------------------------------------===//
 #include "standard/CSockDgram.h"
@@ -29,7 +30,16 @@ namespace {
 std::atomic<int> watchedHandle{-2};
 std::atomic<int> watchedSends{0};
 std::atomic<int> fakeWouldBlock{0}; // how many of the next sends fail
+std::atomic<int> refusedFamily{-1};
 } // namespace
+
+extern "C" int socket(int domain, int type, int protocol) {
+  if (domain == refusedFamily.load()) {
+    errno = EAFNOSUPPORT;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_socket, domain, type, protocol));
+}
 
 extern "C" ssize_t sendto(int fd, const void* buf, size_t n, int flags, const sockaddr* to,
                           socklen_t toLength) {
@@ -58,6 +68,7 @@ protected:
   void TearDown() override {
     watchedHandle = -2;
     fakeWouldBlock = 0;
+    refusedFamily = -1;
     for (CSockDgram* socket : {&v4_, &v6_, &other_})
       socket->close();
   }
@@ -182,6 +193,72 @@ TEST_F(CSockDgramTest, BufferDescriptorReceives) {
   EXPECT_EQ(scatteredFrom.string(), mapped);
 }
 
+// An empty datagram leaves nothing to read, yet it has a sender; it is
+// taken off the queue, so the next receive gets the next datagram.
+TEST_F(CSockDgramTest, BufferDescriptorReceiveOfAnEmptyDatagram) {
+  const uint16_t v6Port = openOn(v6_, "[::ffff:127.0.0.1]:0");
+  const uint16_t v4Port = openOn(v4_, "127.0.0.1:0");
+  const uint16_t otherPort = openOn(other_, "127.0.0.1:0");
+  struct Row {
+    const char* name;
+    const CSockDgram& receiver;
+    uint16_t port;
+    std::string sender;
+  };
+  const Row rows[] = {
+      {"IPv6 receiver", v6_, v6Port, "[::ffff:127.0.0.1]:" + std::to_string(v4Port)},
+      {"IPv4 receiver", other_, otherPort, "127.0.0.1:" + std::to_string(v4Port)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CEndpoint to("127.0.0.1:" + std::to_string(row.port));
+    ASSERT_EQ(v4_.send("", 0, to, 0), 0);
+    ASSERT_EQ(v4_.send("next", 4, to, 0), 4);
+    ACE_Time_Value limit(5);
+    iovec empty{};
+    CEndpoint sender("192.0.2.1:7");
+    EXPECT_EQ(row.receiver.recv(&empty, sender, 0, &limit), 0);
+    EXPECT_EQ(empty.iov_len, 0u);
+    EXPECT_EQ(sender.string(), row.sender);
+    delete[] static_cast<char*>(empty.iov_base);
+
+    iovec next{};
+    ASSERT_EQ(row.receiver.recv(&next, sender, 0, &limit), 4);
+    EXPECT_EQ(std::string(static_cast<char*>(next.iov_base), next.iov_len), "next");
+    delete[] static_cast<char*>(next.iov_base);
+  }
+}
+
+// getsockname writes no more than the endpoint's current length; an
+// endpoint in the short IPv4 form must still get the whole IPv6 address.
+TEST_F(CSockDgramTest, LocalAddressFillsAnEndpointOfEitherForm) {
+  const uint16_t v6Port = openOn(v6_, "[::ffff:127.0.0.1]:0");
+  const uint16_t v4Port = openOn(v4_, "127.0.0.1:0");
+  struct Row {
+    const char* name;
+    const CSockDgram& socket;
+    const char* before;
+    std::string local;
+  };
+  const std::string v6Local = "[::ffff:127.0.0.1]:" + std::to_string(v6Port);
+  const Row rows[] = {
+      {"IPv6 socket, IPv4 form", v6_, "192.0.2.1:7", v6Local},
+      {"IPv6 socket, IPv6 form", v6_, "[2001:db8::1]:7", v6Local},
+      {"IPv4 socket, IPv6 form", v4_, "[2001:db8::1]:7", "127.0.0.1:" + std::to_string(v4Port)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CEndpoint local(row.before);
+    EXPECT_EQ(row.socket.get_local_addr(local), 0);
+    EXPECT_EQ(local.string(), row.local);
+  }
+
+  CSockDgram closed;
+  CEndpoint untouched("192.0.2.1:7");
+  EXPECT_EQ(closed.get_local_addr(untouched), -1);
+  EXPECT_EQ(untouched.string(), "192.0.2.1:7");
+}
+
 TEST_F(CSockDgramTest, IPv6OnlyFlag) {
   // Dual-stack by default: an IPv4-mapped address can be bound.
   openOn(v6_, "[::ffff:127.0.0.1]:0");
@@ -204,6 +281,17 @@ TEST_F(CSockDgramTest, OpenOnAPortBindsTheIPv6AnyAddress) {
   EXPECT_EQ(bound.string(), "[::]:0");
   EXPECT_EQ(v6_.family(), AF_INET6);
   EXPECT_NE(v6_.get_handle(), ACE_INVALID_HANDLE);
+}
+
+TEST_F(CSockDgramTest, OpenOnAPortFallsBackToIPv4WithoutIPv6) {
+  refusedFamily = AF_INET6;
+  const CEndpoint bound = v4_.open(static_cast<uint16_t>(0));
+  EXPECT_EQ(bound.string(), "0.0.0.0:0");
+  EXPECT_EQ(v4_.family(), AF_INET);
+  CEndpoint local;
+  ASSERT_EQ(v4_.get_local_addr(local), 0);
+  EXPECT_EQ(local.ip_address().type(), 4);
+  EXPECT_NE(local.port(), 0);
 }
 
 TEST_F(CSockDgramTest, OpenOnAPortThrowsWhenBothFamiliesFail) {

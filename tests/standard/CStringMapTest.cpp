@@ -41,9 +41,10 @@ TEST(CStringMapTest, KeyOrderBothWays) {
       {"\x80", "\xFF", -1, -1},
       {"_", "a", -1, 1},            // letters fold to capitals: 'A' < '_'
       {"", "\0"s, -1, -1},
-      {"a\0x"s, "A\0y"s, 1, 0},    // equal up to a zero byte, same length
-      {"a\0"s, "ab", -1, 0},
-      {"ab", "a\0zz"s, 1, -1},     // up to the zero byte only length counts
+      // A zero byte is an ordinary byte that no letter folds to.
+      {"a\0x"s, "A\0y"s, 1, -1},
+      {"a\0"s, "ab", -1, -1},
+      {"ab", "a\0zz"s, 1, 1},
   };
   const less_string sensitive{true}, insensitive{false};
   auto order = [](const less_string& less, const std::string& a, const std::string& b) {
@@ -56,6 +57,39 @@ TEST(CStringMapTest, KeyOrderBothWays) {
     EXPECT_EQ(order(sensitive, row.a, row.b), row.sensitive);
     EXPECT_EQ(order(insensitive, row.a, row.b), row.insensitive);
   }
+}
+
+// A multimap needs a strict weak order: irreflexive, transitive, and with
+// "neither before the other" transitive too. Zero bytes are where a
+// comparison that stops early breaks it.
+TEST(CStringMapTest, KeyOrderIsAStrictWeakOrder) {
+  const std::vector<std::string> keys = {
+      "", "\0"s, "\0\0"s, "a", "A", "a\0"s, "A\0"s, "a\0\0"s, "a\0x"s, "A\0y"s, "a\0zz"s,
+      "ab", "AB", "abc", "abd", "aaa", "\xE9", "_", "b"};
+  for (bool caseSensitive : {true, false}) {
+    const less_string less{caseSensitive};
+    auto same = [&](const std::string& a, const std::string& b) {
+      return !less(a, b) && !less(b, a);
+    };
+    for (const std::string& a : keys) {
+      EXPECT_FALSE(less(a, a)) << shown(a);
+      for (const std::string& b : keys)
+        for (const std::string& c : keys) {
+          const std::string row = (caseSensitive ? "case-sensitive: " : "case-insensitive: ") +
+                                  shown(a) + " | " + shown(b) + " | " + shown(c);
+          EXPECT_FALSE(less(a, b) && less(b, c) && !less(a, c)) << row;
+          EXPECT_FALSE(same(a, b) && same(b, c) && !same(a, c)) << row;
+        }
+    }
+  }
+
+  // Lookups then find a key whatever else the map holds, and an update
+  // reaches only the key it names.
+  tern::CStringMap map("a\0\0=0\nab=1\naaa=2\n"s, "\n", 0, true);
+  EXPECT_TRUE(map.exists("aaa"));
+  EXPECT_EQ(map.get("AAA"), "2");
+  map["aaa"] = "3";
+  EXPECT_EQ(entries(map), (Entries{{"a\0\0"s, "0"}, {"aaa", "3"}, {"ab", "1"}}));
 }
 
 TEST(CStringMapTest, IterationFollowsTheKeyOrderThenInsertion) {
