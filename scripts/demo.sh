@@ -32,7 +32,7 @@ show_progress() {
     END { if (tty) printf "\n" }'
 }
 
-echo "Building dhcprc and the test console peer in $build ($jobs jobs; the first build takes a few minutes)"
+echo "Building dhcprc and the test console peer in $build ($jobs jobs; under a minute the first time)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target dhcprc rconsole_peer -j "$jobs" | show_progress
 
