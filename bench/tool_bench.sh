@@ -18,6 +18,7 @@
 #   bash bench/tool_bench.sh [--build-dir DIR] [--no-build] [tool_bench.py options]
 #   e.g. bash bench/tool_bench.sh --runs 5 --sequences 50000
 #        bash bench/tool_bench.sh --no-build --only responses
+# JOBS limits the build's parallelism (default: all cores).
 # Exit code 0 when every run worked (a missed goal shows in the table), 1 otherwise.
 set -euo pipefail
 
@@ -50,7 +51,7 @@ if [ $do_build -eq 1 ]; then
   fi
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DTERN_BUILD_TESTS=ON -DTERN_BUILD_BENCHMARKS=$benchmarks >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+  cmake --build "$build" -j"${JOBS:-$(nproc)}" --target "${targets[@]}"
   cc -O2 -std=c11 -D_POSIX_C_SOURCE=200809L -Wall -Wextra -Werror \
      -o "$build/rr_client" "$repo/bench/rr_client.c"
 fi

@@ -22,13 +22,6 @@ endfunction()
 function(tern_add_component name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    # A component whose first sources have not arrived yet.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/foundry)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
-    return()
-  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/foundry)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
@@ -69,6 +62,14 @@ function(tern_add_test source)
   target_precompile_headers(${name} REUSE_FROM tern_test_pch)
   tern_configure_target(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# Lets a test target start the test console peer through tests/peer/PeerProcess.h,
+# and makes the peer build first.
+function(tern_use_peer target)
+  target_compile_definitions(${target} PRIVATE TERN_PEER_EXE="$<TARGET_FILE:rconsole_peer>")
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  add_dependencies(${target} rconsole_peer)
 endfunction()
 
 # Every *Test.cpp of a test folder, each linked with the given libraries.

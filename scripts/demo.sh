@@ -1,20 +1,65 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds dhcprc and the test console peer, starts the
-# peer on loopback, sends it two commands and stops it again.
+# peer on loopback with the scripted answers of scripts/demo-responses.txt,
+# sends it three commands and stops it again. JOBS limits the build's
+# parallelism (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+build=build/demo
 
 bash scripts/install-deps.sh
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/demo --target dhcprc rconsole_peer -j "$(nproc)" >/dev/null
 
-peer=build/demo/tests/peer/rconsole_peer
-ports=$("$peer" --background --sessions 1 --time-limit 60 --log /dev/null)
-# "udp_port=N tcp_port=N pid=N"
-udp_port=$(sed -E 's/.*udp_port=([0-9]+).*/\1/' <<<"$ports")
-peer_pid=$(sed -E 's/.*pid=([0-9]+).*/\1/' <<<"$ports")
-trap 'kill "$peer_pid" 2>/dev/null || true' EXIT
+# Ninja's "[n/N] Building ..." lines become one progress line (rewritten in
+# place on a terminal, every tenth otherwise); anything else (a warning, an
+# error) goes through as it is.
+show_progress() {
+  local tty=0
+  [ -t 1 ] && tty=1
+  awk -v tty=$tty '
+    match($0, /^\[[0-9]+\/[0-9]+\]/) {
+      split(substr($0, 2, RLENGTH - 2), n, "/")
+      if (n[1] == 0) next
+      pct = int(100 * n[1] / n[2])
+      if (tty) { printf "\r  building: %d of %d steps (%d%%)", n[1], n[2], pct; fflush() }
+      else if (pct >= next_pct || n[1] == n[2]) {
+        printf "  building: %d of %d steps (%d%%)\n", n[1], n[2], pct; fflush()
+        next_pct = pct - pct % 10 + 10
+      }
+      next
+    }
+    { if (tty) printf "\n"; print; fflush() }
+    END { if (tty) printf "\n" }'
+}
 
-echo "\$ dhcprc 127.0.0.1:$udp_port -u admin -p secret -e 'show version' -e 'nak no such command' --debug"
-build/demo/apps/util/dhcprc/dhcprc "127.0.0.1:$udp_port" -u admin -p secret \
-  -e 'show version' -e 'nak no such command' --debug
+echo "Building dhcprc and the test console peer in $build ($jobs jobs; under a minute the first time)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target dhcprc rconsole_peer -j "$jobs" | show_progress
+
+source scripts/lib/peer.sh
+PEER_EXE=$build/tests/peer/rconsole_peer
+peer_start --script scripts/demo-responses.txt --time-limit 60
+trap peer_stop EXIT
+
+dhcprc=$build/apps/util/dhcprc/dhcprc
+echo
+echo "The test console peer listens on 127.0.0.1, UDP port $PEER_UDP_PORT. A lease listing, a release"
+echo "the server accepts (ack) and one it refuses (nak; --debug shows the command and the reason):"
+echo
+echo "\$ $dhcprc 127.0.0.1:$PEER_UDP_PORT -u admin -p secret -e 'show leases' -e 'release 192.0.2.12' -e 'release 192.0.2.99' --debug"
+status=0
+"$dhcprc" "127.0.0.1:$PEER_UDP_PORT" -u admin -p secret \
+  -e 'show leases' -e 'release 192.0.2.12' -e 'release 192.0.2.99' --debug || status=$?
+echo "(exit code $status: a command the server refuses does not fail the run)"
+
+cat <<HAND
+
+Built: $dhcprc (and its other names tftprc, todrc, syslogrc, snmprc beside it).
+To run it again by hand, paste this from the repository root:
+
+  source scripts/lib/peer.sh
+  peer_start --script scripts/demo-responses.txt
+  $dhcprc 127.0.0.1:\$PEER_UDP_PORT -u admin -p secret -e 'show leases'
+  peer_stop
+HAND
+exit $status

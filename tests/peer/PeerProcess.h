@@ -84,6 +84,8 @@ public:
     close(out[1]);
     std::string line = readLine(out[0], 10000);
     close(out[0]);
+    // The one C++ reader of the peer's "udp_port=N tcp_port=N pid=N" line (peer.py
+    // and scripts/lib/peer.sh are the Python and shell ones).
     unsigned udp = 0, tcp = 0;
     if (std::sscanf(line.c_str(), "udp_port=%u tcp_port=%u", &udp, &tcp) != 2) {
       stop();

@@ -29,6 +29,14 @@ def peer_exe():
         _REPO, "build", "tests", "peer", "rconsole_peer")
 
 
+def parse_ports(line):
+    """The (udp_port, tcp_port, pid) of the peer's "udp_port=N tcp_port=N pid=N"
+    line, as ints; None when the line is not one. The one Python reader of it
+    (PeerProcess.h and scripts/lib/peer.sh are the C++ and shell ones)."""
+    match = re.match(r"udp_port=(\d+) tcp_port=(\d+) pid=(\d+)", line)
+    return tuple(int(g) for g in match.groups()) if match else None
+
+
 class Peer:
     """One running peer. Starts in the constructor; raises RuntimeError when the
     peer does not report its ports within `start_timeout` seconds."""
@@ -44,12 +52,12 @@ class Peer:
         self._process = subprocess.Popen(command + args, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         line = self._read_line(start_timeout)
-        match = re.match(r"udp_port=(\d+) tcp_port=(\d+) pid=(\d+)", line)
-        if not match:
+        ports = parse_ports(line)
+        if not ports:
             self.stop()
             raise RuntimeError("rconsole_peer did not start: %r\n%s%s" % (
                 line, self._process.stderr.read().decode(errors="replace"), self.log()))
-        self.udp_port, self.tcp_port, self.pid = (int(g) for g in match.groups())
+        self.udp_port, self.tcp_port, self.pid = ports
 
     def _read_line(self, timeout):
         out = self._process.stdout

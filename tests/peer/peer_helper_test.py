@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peer import Peer, peer_exe  # noqa: E402
+from peer import Peer, parse_ports, peer_exe  # noqa: E402
 
 
 def query(port, family=socket.AF_INET, host="127.0.0.1"):
@@ -57,12 +57,13 @@ class PeerHelperTest(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stderr)
             with open(port_file) as f:
                 self.assertEqual(f.read(), done.stdout)
-            fields = dict(kv.split("=") for kv in done.stdout.split())
+            ports = parse_ports(done.stdout)
+            self.assertIsNotNone(ports, done.stdout)
+            udp_port, tcp_port, pid = ports
             try:
-                self.assertEqual(query(int(fields["udp_port"])),
-                                 "%s,clear" % fields["tcp_port"])
+                self.assertEqual(query(udp_port), "%d,clear" % tcp_port)
             finally:
-                os.kill(int(fields["pid"]), 15)
+                os.kill(pid, 15)
 
     def test_command_line_errors_and_help(self):
         for args, code, text in (
