@@ -15,6 +15,13 @@ function(tern_configure_target target)
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(TERN_FUZZ)
+    # Coverage for libFuzzer in everything the fuzzers link; only the fuzzer
+    # executables themselves link libFuzzer's main.
+    target_compile_options(${target} PRIVATE
+      -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
 endfunction()
 
 # A component library: every source in its folder, headers reached as
