@@ -142,9 +142,8 @@ TEST(CRConsoleClientSessionTest, EncipheredSession) {
   EXPECT_EQ(client.getLastMessage(), "show version");
   EXPECT_EQ(client.getRecordCount(), 1u);
   EXPECT_EQ(client.records, std::vector<std::string>{"code=ack\nmessage=show version\n"});
-  // The response arrives deciphered with its zero padding.
-  const std::string plain = "code=ack\nmessage=show version\n\n";
-  EXPECT_EQ(client.printed, plain + std::string(32 - plain.size(), '\0'));
+  // The response arrives deciphered, without the zero padding of its message.
+  EXPECT_EQ(client.printed, "code=ack\nmessage=show version\n\n");
 
   client.records.clear();
   EXPECT_EQ(client.sendCommand("nak No such scope.\n\n\n"), CRConsoleClient::RESULT_NAK);
