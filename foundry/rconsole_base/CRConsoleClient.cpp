@@ -200,13 +200,16 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
     }
   };
   // What came with the end of the login header opens the first response.
-  if (!headerRest.empty()) {
+  const auto takeHeaderRest = [&]() {
+    if (headerRest.empty())
+      return;
     const std::string early = std::move(headerRest);
     headerRest.clear();
     take(early.data(), static_cast<int32_t>(early.size()));
-    if (end)
-      return result;
-  }
+  };
+  takeHeaderRest();
+  if (end)
+    return result;
   char chunk[CHUNK];
   for (;;) {
     // _recv zeroes the chunk before it receives.
@@ -223,6 +226,9 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
               .raise();
         _prepareCommand(command);
         _send(command.data(), static_cast<int32_t>(command.size()));
+        takeHeaderRest();
+        if (end)
+          return result;
         continue;
       }
       if (received == 0)
@@ -356,7 +362,7 @@ bool CRConsoleClient::_authenticate() {
       received = _recvPlain(reinterpret_cast<char*>(block) + filled,
                             static_cast<int32_t>(sizeof block - filled), wait);
     else
-      errno = ETIME; // reported as an expired receive is
+      errno = ETIME; // as an expired receive reports it
     if (received <= 0) {
       // A close is no socket error; do not report a stale one with it.
       const int error = received < 0 ? errno : 0;
