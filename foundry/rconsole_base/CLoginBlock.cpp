@@ -7,23 +7,18 @@
 
 namespace tern {
 
-std::string CLoginBlock::key(std::string password, bool longKey) {
+std::string CLoginBlock::key(const std::string& password, bool longKey) {
+  // Built once from the password: no second copy of it is left behind.
   if (password.empty())
-    password = " ";
+    return " ";
   const std::size_t length = longKey ? LONG_KEY_LENGTH : SHORT_KEY_LENGTH;
-  if (password.size() > length)
-    password.resize(length);
-  return password;
+  return password.substr(0, length);
 }
 
-void CLoginBlock::answer(unsigned char* block, const std::string& user,
-                         const std::string& password, CBlowfish& cipher) {
+void CLoginBlock::answer(unsigned char* block, const std::string& user, const CBlowfish& cipher) {
   std::memcpy(block, user.data(), std::min(user.size(), USER_LENGTH));
-  const bool longKey = block[LONG_KEY_FLAG] != 0;
-  if (longKey)
+  if (longKey(block))
     block[LONG_KEY_ACCEPTED] = 1;
-  const std::string bytes = key(password, longKey);
-  cipher.init(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   cipher.encrypt(block + CHALLENGE, SIZE - CHALLENGE, CBlowfish::MODE_CBC);
 }
 

@@ -39,16 +39,21 @@ public:
   static constexpr std::size_t LONG_KEY_LENGTH = 75;
 
   /// The key bytes that `password` gives under the long-key flag or not.
+  /// The connection's cipher is keyed with them for the login and for
+  /// everything after it.
   ///
   ///   key("", false)                     // " "
   ///   key("abcdefghij", false)           // "abcdefg"
   ///   key("abcdefghij", true)            // "abcdefghij"
-  static std::string key(std::string password, bool longKey);
+  static std::string key(const std::string& password, bool longKey);
 
-  /// Answers the SIZE-byte `block` in place for `user` and `password`, and
-  /// leaves `cipher` keyed with the password key for the connection.
-  static void answer(unsigned char* block, const std::string& user, const std::string& password,
-                     CBlowfish& cipher);
+  /// Whether the server's `block` sets the long-key flag.
+  static bool longKey(const unsigned char* block) { return block[LONG_KEY_FLAG] != 0; }
+
+  /// Answers the SIZE-byte `block` in place for `user`, enciphering the
+  /// challenge with `cipher`, which the caller has keyed with
+  /// key(password, longKey(block)).
+  static void answer(unsigned char* block, const std::string& user, const CBlowfish& cipher);
 };
 
 } // namespace tern

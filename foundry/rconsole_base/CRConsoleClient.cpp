@@ -4,6 +4,7 @@
 
 #include "rconsole_base/CBlockFraming.h"
 #include "rconsole_base/CExNoResponse.h"
+#include "rconsole_base/CHeaderReader.h"
 #include "rconsole_base/CLoginBlock.h"
 #include "rconsole_base/CPortReply.h"
 #include "rconsole_base/CRecordVerdict.h"
@@ -16,8 +17,11 @@
 
 #include <sys/socket.h>
 
+#include <string.h>
+
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -29,6 +33,67 @@ namespace {
 constexpr const char* MODULE = "rconsole_base";
 // Receives of the login header and of responses ask for this much at once.
 constexpr int32_t CHUNK = 16384;
+
+// A record's verdict becomes the command's result as it is.
+constexpr bool sameNumber(int32_t verdict, int32_t result) { return verdict == result; }
+static_assert(sameNumber(tern::CRecordVerdict::NONE, CRConsoleClient::RESULT_DONE) &&
+                  sameNumber(tern::CRecordVerdict::ACK, CRConsoleClient::RESULT_ACK) &&
+                  sameNumber(tern::CRecordVerdict::NAK, CRConsoleClient::RESULT_NAK),
+              "record verdicts and command results must agree");
+
+// One wait limit for an exchange made of several socket waits: each wait
+// gets what is left of it, so a peer that trickles cannot stretch the whole.
+class Deadline {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  /// `limit` as the client's wait-limit accessors give it: none for no limit.
+  explicit Deadline(const ACE_Time_Value* limit)
+      : limited_(limit != nullptr),
+        end_(Clock::now() + std::chrono::seconds(limited_ ? limit->sec() : 0)) {}
+
+  /// The wait left for the next socket operation (nullptr: no limit), or
+  /// false when the limit has passed.
+  bool next(const ACE_Time_Value*& wait) {
+    wait = nullptr;
+    if (!limited_)
+      return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(end_ - Clock::now()).count();
+    if (left <= 0)
+      return false;
+    left_.set(static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000));
+    wait = &left_;
+    return true;
+  }
+
+private:
+  bool limited_;
+  Clock::time_point end_;
+  ACE_Time_Value left_;
+};
+
+// Overwrites a secret before its storage is given back.
+void wipe(std::string& secret) {
+  if (!secret.empty())
+    ::explicit_bzero(&secret[0], secret.size());
+}
+
+// Wipes the credentials of a login on every way out of it.
+class Wiper {
+public:
+  Wiper(std::string& first, std::string& second) : first_(first), second_(second) {}
+  ~Wiper() {
+    wipe(first_);
+    wipe(second_);
+  }
+  Wiper(const Wiper&) = delete;
+  Wiper& operator=(const Wiper&) = delete;
+
+private:
+  std::string& first_;
+  std::string& second_;
+};
 
 // Closes the port query's socket on every way out, the mapping failures of
 // a send included (the socket class itself never closes).
@@ -50,9 +115,9 @@ CRConsoleClient::CRConsoleClient(std::string appName_, uint16_t port_, uint16_t 
     : cipher(), appName(std::move(appName_)), timeout(timeoutSec, 0),
       readTimeout(readTimeoutSec, 0), stream(), port(port_), port6(port6_), encrypt(true),
       recvBuffer(), lastMessage(), server(), retryLogin(false), loginFailures(0),
-      recordCount(0) {}
+      recordCount(0), headerRest() {}
 
-CRConsoleClient::~CRConsoleClient() { stream.close(); }
+CRConsoleClient::~CRConsoleClient() { _closeStream(); }
 
 //===----------------------------------------------------------------------===//
 // Virtual operations
@@ -72,7 +137,7 @@ bool CRConsoleClient::connect(std::string serverText) {
   return directConnect(endpoint);
 }
 
-int32_t CRConsoleClient::disconnect() { return stream.close(); }
+int32_t CRConsoleClient::disconnect() { return _closeStream(); }
 
 bool CRConsoleClient::directConnect(const tern::CEndpoint& endpoint) {
   for (;;) {
@@ -100,11 +165,18 @@ bool CRConsoleClient::directConnect(const tern::CEndpoint& endpoint) {
           .reason("The password is incorrect.")
           .raise();
     ++loginFailures;
-    stream.close();
+    _closeStream();
   }
 }
 
 int32_t CRConsoleClient::sendCommand(std::string command) {
+  // Sends take a signed 32-bit length: a longer command would be cut to a
+  // wrong length there, so it is refused before anything goes out.
+  if (_wireLength(command) > static_cast<std::size_t>(INT32_MAX))
+    TERN_THROW_SITE(MODULE, "CRConsoleClient::sendCommand")
+        .message("Failed to send a command.")
+        .reason("The command is longer than %1 bytes.", std::to_string(INT32_MAX))
+        .raise();
   lastMessage.clear();
   recordCount = 0;
   _prepareCommand(command);
@@ -114,6 +186,30 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
   bool end = false;
   int32_t result = RESULT_DONE;
   std::string record;
+  // Shows a chunk, cuts the records it completes and judges them.
+  const auto take = [&](const char* data, int32_t length) {
+    printResponse(data, length);
+    recvBuffer.append(data, static_cast<std::size_t>(length));
+    while (_extractRecord(record, end)) {
+      const int32_t verdict = _parseRecord(record);
+      if (verdict != tern::CRecordVerdict::NONE)
+        result = verdict;
+      ++recordCount;
+      // The record is not used again: hand it over rather than copy it.
+      onRecord(std::move(record));
+    }
+  };
+  // What came with the end of the login header opens the first response.
+  const auto takeHeaderRest = [&]() {
+    if (headerRest.empty())
+      return;
+    const std::string early = std::move(headerRest);
+    headerRest.clear();
+    take(early.data(), static_cast<int32_t>(early.size()));
+  };
+  takeHeaderRest();
+  if (end)
+    return result;
   char chunk[CHUNK];
   for (;;) {
     // _recv zeroes the chunk before it receives.
@@ -122,7 +218,7 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
       // Kept before confirmReconnect, which may change errno.
       const int error = received < 0 ? errno : 0;
       if (confirmReconnect()) {
-        stream.close();
+        _closeStream();
         if (!connect(server))
           TERN_THROW_SITE(MODULE, "CRConsoleClient::sendCommand")
               .message("Failed to reconnect to remote server.")
@@ -130,6 +226,9 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
               .raise();
         _prepareCommand(command);
         _send(command.data(), static_cast<int32_t>(command.size()));
+        takeHeaderRest();
+        if (end)
+          return result;
         continue;
       }
       if (received == 0)
@@ -139,16 +238,7 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
           .code(error)
           .raise();
     }
-    printResponse(chunk, received);
-    recvBuffer.append(chunk, static_cast<std::size_t>(received));
-    while (_extractRecord(record, end)) {
-      const int32_t verdict = _parseRecord(record);
-      if (verdict != tern::CRecordVerdict::NONE)
-        result = verdict;
-      ++recordCount;
-      // The record is not used again: hand it over rather than copy it.
-      onRecord(std::move(record));
-    }
+    take(chunk, received);
     if (end)
       return result;
   }
@@ -213,24 +303,16 @@ void CRConsoleClient::_queryPort(tern::CEndpoint& endpoint) {
 
   // Replies are accepted only from the queried address; anything else is
   // dropped and the wait goes on, bounded by one limit for the whole wait.
-  using Clock = std::chrono::steady_clock;
-  const bool limited = _getTimeout() != nullptr;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout.sec());
+  Deadline deadline(_getTimeout());
   for (;;) {
     std::memset(buffer, 0, bufferSize);
-    ACE_Time_Value remaining;
-    if (limited) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-      if (left <= 0)
-        noResponse();
-      remaining.set(static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000));
-    }
+    const ACE_Time_Value* wait = nullptr;
+    if (!deadline.next(wait))
+      noResponse();
     tern::CEndpoint sender;
     // MSG_TRUNC reports a datagram's whole length, so that a reply too long
     // for the buffer fails instead of being cut silently.
-    const ssize_t received = socket.recv(buffer, bufferSize - 1, sender, MSG_TRUNC,
-                                         limited ? &remaining : nullptr);
+    const ssize_t received = socket.recv(buffer, bufferSize - 1, sender, MSG_TRUNC, wait);
     if (received < 0)
       noResponse();
     if (!(sender.ip_address() == endpoint.ip_address()))
@@ -261,18 +343,26 @@ bool CRConsoleClient::_authenticate() {
   if (!encrypt)
     return true;
   std::string password;
+  std::string user;
+  const Wiper wiper(password, user);
   if (!getPassword(password))
     return false;
-  std::string user;
   if (!getUser(user))
     return false;
 
   unsigned char block[tern::CLoginBlock::SIZE];
   std::memset(block, 0, sizeof block);
   std::size_t filled = 0;
+  // The wait limit bounds the whole block, however the server splits it.
+  Deadline deadline(_getTimeout());
   while (filled < sizeof block) {
-    const int32_t received = _recvPlain(reinterpret_cast<char*>(block) + filled,
-                                        static_cast<int32_t>(sizeof block - filled), _getTimeout());
+    const ACE_Time_Value* wait = nullptr;
+    int32_t received = -1;
+    if (deadline.next(wait))
+      received = _recvPlain(reinterpret_cast<char*>(block) + filled,
+                            static_cast<int32_t>(sizeof block - filled), wait);
+    else
+      errno = ETIME; // as an expired receive reports it
     if (received <= 0) {
       // A close is no socket error; do not report a stale one with it.
       const int error = received < 0 ? errno : 0;
@@ -284,9 +374,17 @@ bool CRConsoleClient::_authenticate() {
     filled += static_cast<std::size_t>(received);
   }
 
-  tern::CLoginBlock::answer(block, user, password, cipher);
-  if (_sendPlain(reinterpret_cast<const char*>(block), static_cast<int32_t>(sizeof block)) < 0) {
-    const int error = errno;
+  // The password key becomes the connection's key for everything after the
+  // login block.
+  std::string key = tern::CLoginBlock::key(password, tern::CLoginBlock::longKey(block));
+  cipher.init(reinterpret_cast<const unsigned char*>(key.data()), key.size());
+  wipe(key);
+  tern::CLoginBlock::answer(block, user, cipher);
+  const int32_t sent =
+      _sendPlain(reinterpret_cast<const char*>(block), static_cast<int32_t>(sizeof block));
+  const int error = errno;
+  ::explicit_bzero(block, sizeof block);
+  if (sent < 0) {
     TERN_THROW_SITE(MODULE, "CRConsoleClient::_authenticate")
         .message("Can't communicate with the server.")
         .code(error)
@@ -297,16 +395,26 @@ bool CRConsoleClient::_authenticate() {
 
 int32_t CRConsoleClient::_readHeader(std::string& header) {
   header.clear();
+  headerRest.clear();
+  tern::CHeaderReader reader;
   char chunk[CHUNK];
   for (;;) {
     const int32_t received = _recv(chunk, CHUNK, _getReadTimeout());
     if (received <= 0)
       return -1;
-    // Up to the first zero byte: drops the padding of enciphered messages.
-    header.append(chunk, ::strnlen(chunk, static_cast<std::size_t>(received)));
-    const std::size_t size = header.size();
-    if (size >= 2 && header[size - 2] == '\n' && header[size - 1] == '\n')
+    const tern::CHeaderReader::Status status =
+        reader.feed(chunk, static_cast<std::size_t>(received));
+    if (status == tern::CHeaderReader::TOO_LONG)
+      TERN_THROW_SITE(MODULE, "CRConsoleClient::_readHeader")
+          .message("Failed to read the login header.")
+          .reason("The header is longer than %1 bytes.",
+                  std::to_string(tern::CHeaderReader::LIMIT))
+          .raise();
+    if (status == tern::CHeaderReader::DONE) {
+      header = reader.header();
+      headerRest = reader.rest();
       return 0;
+    }
   }
 }
 
@@ -353,19 +461,24 @@ int32_t CRConsoleClient::_recvDecrypted(char* buffer, int32_t length, const ACE_
     const ssize_t received = stream.recv(buffer + total, size - total, wait);
     if (received < 0)
       return -1;
-    if (received == 0) {
-      // The peer closed, possibly inside a block: deliver the whole blocks
-      // and drop the incomplete rest; the next receive reports the close.
-      const std::size_t whole = total - total % block;
-      std::memset(buffer + whole, 0, total - whole);
-      tern::CBlockFraming::decipher(cipher, bytes, whole);
-      return static_cast<int32_t>(whole);
-    }
+    // The peer closed, possibly inside a block: the whole blocks are
+    // delivered and the incomplete rest dropped; the next receive reports
+    // the close.
+    const bool closed = received == 0;
     total += static_cast<std::size_t>(received);
-    if (total % block == 0) {
-      tern::CBlockFraming::decipher(cipher, bytes, total);
-      return static_cast<int32_t>(total);
-    }
+    if (!closed && total % block != 0)
+      continue;
+    const std::size_t whole = total - total % block;
+    tern::CBlockFraming::decipher(cipher, bytes, whole);
+    // Without padding, so no reader mistakes it for text; the zeros after
+    // the kept bytes keep the buffer as a receive leaves it.
+    const std::size_t kept = tern::CBlockFraming::dropPadding(bytes, whole);
+    std::memset(buffer + kept, 0, total - kept);
+    // Padding alone is no data, and 0 would tell the caller that the peer
+    // closed: receive again.
+    if (kept > 0 || closed)
+      return static_cast<int32_t>(kept);
+    total = 0;
   }
 }
 
@@ -384,6 +497,18 @@ bool CRConsoleClient::_extractRecord(std::string& record, bool& end) {
 
 int32_t CRConsoleClient::_parseRecord(const std::string& record) {
   return tern::CRecordVerdict::judge(record, lastMessage);
+}
+
+std::size_t CRConsoleClient::_wireLength(const std::string& command) const {
+  const std::size_t text = command.find_last_not_of('\n');
+  const std::size_t prepared = (text == std::string::npos ? 0 : text + 1) + 2;
+  return encrypt ? tern::CBlockFraming::paddedLength(prepared) : prepared;
+}
+
+int32_t CRConsoleClient::_closeStream() {
+  // The server sees the end of the stream before the socket goes.
+  stream.close_writer();
+  return stream.close();
 }
 
 const ACE_Time_Value* CRConsoleClient::_getTimeout() const {

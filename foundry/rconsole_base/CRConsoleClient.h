@@ -17,8 +17,13 @@
 // when the port query gets no answer).
 //
 // Wait limits are whole seconds; 0 means no limit. `timeoutSec` bounds the
-// port-query reply and each read of the login block, `readTimeoutSec` the
-// TCP connect, the login header and every response read.
+// whole wait for the port-query reply and the whole login block,
+// `readTimeoutSec` the TCP connect and each read of the login header and of
+// the responses.
+//
+// On an enciphered connection the zero padding of the server's messages is
+// dropped as the bytes arrive: the header, the records and printResponse see
+// the text without it. Zero bytes inside the text are data and stay.
 //
 //===----------------------------------------------------------------------===//
 #ifndef FOUNDRY_RCONSOLE_BASE_CRCONSOLECLIENT_H
@@ -57,12 +62,15 @@ public:
   /// and connects there with directConnect. False when the login was
   /// abandoned by getPassword or getUser.
   virtual bool connect(std::string server);
-  /// Closes the connection; the close result, 0 or -1.
+  /// Closes the connection (the sending side is shut down first); the close
+  /// result, 0 or -1.
   virtual int32_t disconnect();
   /// Connects to a known console endpoint, logs in and reads the login
   /// header, without a port query. On a fresh client it logs in enciphered.
   virtual bool directConnect(const tern::CEndpoint& endpoint);
   /// Sends one command sequence and reads its response; RESULT_* above.
+  /// A command that would take 2 GiB or more on the wire is refused with
+  /// an exception before anything is sent.
   virtual int32_t sendCommand(std::string command);
   /// Writes the login header to standard output as it is.
   virtual void printHeader(std::string header);
@@ -70,7 +78,9 @@ public:
   virtual bool getPassword(std::string& password);
   /// The login user name; false abandons the login. Default: empty, true.
   virtual bool getUser(std::string& user);
-  /// Every received response chunk, as it arrives (zero bytes included).
+  /// Every received response chunk, as it arrives (zero bytes included;
+  /// on an enciphered connection without the messages' padding). The first
+  /// chunk may be bytes that came with the end of the login header.
   /// Default: the bytes to standard output, unchanged.
   virtual void printResponse(const char* data, int32_t length);
   /// Every response record, after it was judged. Default: nothing.
@@ -116,6 +126,12 @@ protected:
   bool _extractRecord(std::string& record, bool& end);
   int32_t _parseRecord(const std::string& record);
 
+  /// The bytes that `command` occupies on the wire once prepared (and
+  /// padded on an enciphered connection).
+  std::size_t _wireLength(const std::string& command) const;
+  /// Shuts down the sending side, then closes; the close result.
+  int32_t _closeStream();
+
   /// The wait limits as socket operations take them: none for 0 seconds.
   const ACE_Time_Value* _getTimeout() const;
   const ACE_Time_Value* _getReadTimeout() const;
@@ -135,6 +151,9 @@ private:
   bool retryLogin;
   int32_t loginFailures;
   uint64_t recordCount;
+  // Bytes that came after the login header's end in the same read: the
+  // first bytes of the next response.
+  std::string headerRest;
 };
 
 #endif

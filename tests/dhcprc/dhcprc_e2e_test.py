@@ -614,5 +614,86 @@ class PasswordInProcessList(unittest.TestCase):
                     process.stderr.close()
 
 
+class WireEdges(unittest.TestCase):
+    """How the server's messages are framed and split on the wire must not
+    change what the tool prints or how a run ends."""
+
+    # "list": a nak, then two acks; "zero": a zero byte inside the text.
+    SCRIPT = (b"> list\ncode=nak\nmessage=first\n-\ncode=ack\nmessage=second\n"
+              b"- separator text\ncode=ack\nmessage=third\n\n"
+              b"> zero\ncode=ack\nmessage=a\\0b\n\n")
+    LIST = (b"code=nak\nmessage=first\n-\ncode=ack\nmessage=second\n"
+            b"- separator text\ncode=ack\nmessage=third\n\n")
+
+    @classmethod
+    def setUpClass(cls):
+        with tempfile.NamedTemporaryFile("wb", suffix=".script", delete=False) as f:
+            f.write(cls.SCRIPT)
+        cls.script = f.name
+
+    @classmethod
+    def tearDownClass(cls):
+        os.unlink(cls.script)
+
+    def run_against(self, peer_args, tool_args, timeout=RUN_LIMIT):
+        with Peer(peer_args) as peer:
+            return run(["127.0.0.1:%d" % peer.udp_port] + tool_args + LOGIN, timeout=timeout)
+
+    def test_header_messages_read_together(self):
+        # "Hello\n" and "\n" arrive in one read; the bytes after the header's
+        # empty line open the first response.
+        header = ["--header-message", "Hello\\n", "--header-message", "\\n",
+                  "--header-message", "note=early\\n-\\n"]
+        for mode in ([], ["--clear"]):
+            with self.subTest(mode=mode):
+                code, out, err = self.run_against(header + mode, ["-e", "x", "--debug"])
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out, b"Hello\n\n" + b"note=early\n-\n" + ack(b"x"))
+
+    def test_endless_header_is_cut_off(self):
+        for mode in ([], ["--clear"]):
+            with self.subTest(mode=mode):
+                code, out, err = self.run_against(["--endless-header", "--time-limit", "60"] +
+                                                  mode, ["-e", "x"])
+                self.assertEqual((code, out), (1, b""))
+                self.assertEqual(err, "Failed to read the login header. "
+                                      "(The header is longer than 1048576 bytes.)\n")
+
+    def test_records_split_into_messages_print_and_judge_alike(self):
+        # With --debug a wrong verdict would show as "Failed: ..." lines.
+        expected = (HEADER + self.LIST + b"code=ack\nmessage=a\0b\n\n" + b"code=ack\n" +
+                    b"message=done\n\n" + b"code=nak\nmessage=it\n\n" +
+                    b"Failed: nak it\nResponse: it\n")
+        for mode in ([], ["--clear"]):
+            for split in ([], ["--split-records"]):
+                with self.subTest(mode=mode, split=split):
+                    code, out, err = self.run_against(
+                        ["--script", self.script] + mode + split,
+                        ["-e", "list", "-e", "zero", "-e", "done", "-e", "nak it", "--debug"])
+                    self.assertEqual((code, err), (0, ""))
+                    self.assertEqual(out, expected)
+
+    def test_login_block_wait_bounds_the_whole_block(self):
+        # 1024 bytes, one every 20 ms: about 20 s in all, far over the limit.
+        code, out, err = self.run_against(["--chunk", "1", "--chunk-delay", "20"],
+                                          ["-t", "1", "-e", "x"], timeout=10)
+        self.assertEqual((code, out), (1, b""))
+        self.assertEqual(err, "Can't communicate with the server. (Timer expired)\n")
+
+    def test_reset_mid_response(self):
+        commands = ["-e", "bulk 20000", "-e", "never"]
+        code, whole, err = self.run_against([], commands)
+        self.assertEqual((code, err), (0, ""))
+        with Peer(["--reset-after", "4096"]) as peer:
+            code, out, err = run(["127.0.0.1:%d" % peer.udp_port] + commands + LOGIN)
+            log = peer.log()
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "Failed to read from a socket. (Connection reset by peer)\n")
+        self.assertEqual(out, whole[:len(HEADER) + 4096])
+        # No second command, no new connection.
+        self.assertEqual(log.count("connection from"), 2)  # accepted, then ended
+        self.assertIn("resetting the connection", log)
+
+
 if __name__ == "__main__":
     unittest.main()

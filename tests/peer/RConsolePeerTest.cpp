@@ -429,6 +429,65 @@ TEST(RConsolePeer, ClosesWhereAsked) {
   }
 }
 
+TEST(RConsolePeer, ResetsWhereAsked) {
+  PeerProcess peer({"--clear", "--reset-after", "10"});
+  Sock s(connectTo(peer.tcpPort()));
+  readBytes(s.fd, 35);
+  sendBytes(s.fd, "hello\n\n");
+  EXPECT_EQ(readBytes(s.fd, 10), "code=ack\nm");
+  pollfd p{s.fd, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  char c;
+  EXPECT_EQ(recv(s.fd, &c, 1, 0), -1);
+  EXPECT_EQ(errno, ECONNRESET);
+}
+
+// Several messages leave in one write, each padded on its own.
+TEST(RConsolePeer, SendsHeaderAndRecordsAsSeparateMessagesWhenAsked) {
+  PeerProcess peer({"--header-message", "Hello\\n", "--header-message", "\\n",
+                    "--split-records"});
+  Sock s(connectTo(peer.tcpPort()));
+  BF_KEY schedule;
+  sendBytes(s.fd, answerLogin(readBytes(s.fd, 1024), Client{}, schedule));
+  int reads = 0;
+  EXPECT_EQ(perBlock(readBytes(s.fd, 16, &reads), schedule, BF_DECRYPT),
+            pad("Hello\n") + pad("\n"));
+  EXPECT_EQ(reads, 1);
+
+  sendBytes(s.fd, perBlock(pad("nak x\n\n"), schedule, BF_ENCRYPT));
+  const std::string expected = pad("code=nak\nmessage=x\n") + pad("\n");
+  reads = 0;
+  EXPECT_EQ(perBlock(readBytes(s.fd, expected.size(), &reads), schedule, BF_DECRYPT), expected);
+  EXPECT_EQ(reads, 1);
+}
+
+TEST(RConsolePeer, SplitsScriptedRecordsBeforeTheirMarkers) {
+  char scriptName[] = "/tmp/rconsole_peer_script_XXXXXX";
+  int fd = mkstemp(scriptName);
+  ASSERT_GE(fd, 0);
+  const std::string script = "> list\ncode=nak\n-\ncode=ack\n- more\nname=x\n\n";
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  PeerProcess peer({"--script", scriptName, "--split-records"});
+  Sock s(connectTo(peer.tcpPort()));
+  BF_KEY schedule;
+  sendBytes(s.fd, answerLogin(readBytes(s.fd, 1024), Client{}, schedule));
+  readBytes(s.fd, 40);
+  sendBytes(s.fd, perBlock(pad("list\n\n"), schedule, BF_ENCRYPT));
+  const std::string expected =
+      pad("code=nak\n") + pad("-\ncode=ack\n") + pad("- more\nname=x\n") + pad("\n");
+  EXPECT_EQ(perBlock(readBytes(s.fd, expected.size()), schedule, BF_DECRYPT), expected);
+  std::remove(scriptName);
+}
+
+TEST(RConsolePeer, EndlessHeaderNeverEnds) {
+  PeerProcess peer({"--clear", "--endless-header"});
+  Sock s(connectTo(peer.tcpPort()));
+  const std::string header = readBytes(s.fd, 300000);
+  EXPECT_EQ(header.size(), 300000u);
+  EXPECT_EQ(header.find("\n\n"), std::string::npos);
+}
+
 TEST(RConsolePeer, RefusesConnectionsWhenAsked) {
   PeerProcess peer({"--refuse"});
   EXPECT_EQ(query(peer.udpPort(), "config_port").size(), 1u);

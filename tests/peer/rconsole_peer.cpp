@@ -66,10 +66,22 @@
 //   --password TEXT        expected password (default "secret")
 //   --long-key             set the long-key flag (byte 255) in the login block
 //   --header TEXT          login header (default "Welcome to the test console peer.\n\n")
+//   --header-message TEXT  one message of the login header (repeatable; replaces
+//                          --header): the messages, each padded on its own on an
+//                          enciphered console, leave in one write, so that a client
+//                          reads them together
+//   --endless-header       a login header that never ends: text lines without an
+//                          empty line, until the client goes or the time limit
+//   --split-records        send each record of a response as its own message (the
+//                          marker line that ends it begins the next one, the final
+//                          empty line is a message of its own), all in one write;
+//                          for scripted, nak and echo responses
 //   --chunk N              send everything on TCP in pieces of N bytes (1 = byte by byte)
 //   --chunk-delay MS       pause before each piece (default 1)
 //   --close-login-after N  close after N bytes of the login block
 //   --close-after N        close after N bytes (on the wire) sent after the header
+//   --reset-after N        the same, but reset the connection (SO_LINGER 0, then
+//                          close) instead of closing it in order
 //   --script FILE          scripted responses (see above)
 //   --nak COMMAND          answer COMMAND with a "nak" record (repeatable)
 //   --sessions N           exit after N TCP connections have ended (default 0: no limit)
@@ -134,10 +146,16 @@ const char kUsage[] =
     "  --password TEXT        expected password (default secret)\n"
     "  --long-key             set the long-key flag (byte 255) of the login block\n"
     "  --header TEXT          login header (default \"Welcome to the test console peer.\\n\\n\")\n"
+    "  --header-message TEXT  one message of the login header (repeatable, replaces\n"
+    "                         --header); all of them leave in one write\n"
+    "  --endless-header       a login header that never ends (no empty line)\n"
+    "  --split-records        each record of a response as its own message, the\n"
+    "                         marker that ends it beginning the next; one write\n"
     "  --chunk N              send TCP data in pieces of N bytes (1 = byte by byte)\n"
     "  --chunk-delay MS       pause before each piece (default 1)\n"
     "  --close-login-after N  close after N bytes of the login block\n"
     "  --close-after N        close after N bytes sent after the login header\n"
+    "  --reset-after N        reset (SO_LINGER 0, close) after N bytes sent after the header\n"
     "  --script FILE          scripted responses: '> COMMAND', response lines, empty line\n"
     "  --nak COMMAND          answer COMMAND with a nak record (repeatable)\n"
     "  --sessions N           exit after N connections have ended (default 0: no limit)\n"
@@ -175,10 +193,14 @@ struct Options {
   std::string password = "secret";
   bool longKey = false;
   std::string header = "Welcome to the test console peer.\n\n";
+  std::vector<std::string> headerMessages;
+  bool endlessHeader = false;
+  bool splitRecords = false;
   size_t chunk = 0;
   unsigned chunkDelayMs = 1;
   long long closeLoginAfter = -1;
   long long closeAfter = -1;
+  bool reset = false;  // at the --close-after cut: reset instead of closing
   std::string scriptFile;
   std::vector<std::string> naks;
   unsigned sessions = 0;
@@ -453,11 +475,18 @@ public:
       return;
     }
     responsePhase_ = false;
-    write(opt_.header);
-    endMessage();
+    sendHeader();
     responsePhase_ = true;
     if (!dead_)
       serveCommands();
+    if (closing_ && opt_.reset) {
+      logLine("resetting the connection after %llu response bytes as asked",
+              static_cast<unsigned long long>(responseBytes_));
+      linger abort{1, 0};
+      setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      close(fd_);
+      return;
+    }
     if (closing_)
       logLine("closing the connection after %llu response bytes as asked",
               static_cast<unsigned long long>(responseBytes_));
@@ -532,6 +561,49 @@ private:
     return true;
   }
 
+  void sendHeader() {
+    if (opt_.endlessHeader) {
+      static const std::string line = "This login header goes on and on and never ends.\n";
+      logLine("sending a login header without end");
+      while (!dead_)
+        write(line);  // leaves in whole blocks as the buffer fills
+      return;
+    }
+    if (opt_.headerMessages.empty()) {
+      write(opt_.header);
+      endMessage();
+      return;
+    }
+    for (const std::string& message : opt_.headerMessages) {
+      write(message);
+      endMessage(false);
+    }
+    flush(true);
+  }
+
+  // A response as one message, or with --split-records one message per
+  // record: a message ends before each record marker ('-' or the final
+  // empty line), and all of them leave together.
+  void sendResponse(const std::string& text) {
+    if (!opt_.splitRecords) {
+      write(text);
+      endMessage();
+      return;
+    }
+    size_t start = 0;
+    for (size_t lf = text.find('\n'); lf != std::string::npos && lf + 1 < text.size();
+         lf = text.find('\n', lf + 1)) {
+      if (text[lf + 1] != '-' && text[lf + 1] != '\n')
+        continue;
+      write(text.data() + start, lf + 1 - start);
+      endMessage(false);
+      start = lf + 1;
+    }
+    write(text.data() + start, text.size() - start);
+    endMessage(false);
+    flush(true);
+  }
+
   void serveCommands() {
     std::vector<uint8_t> raw;  // enciphered bytes short of a whole block
     std::string text;          // deciphered text not yet consumed
@@ -593,20 +665,17 @@ private:
   void respond(const std::string& command) {
     for (const ScriptEntry& entry : script_) {
       if (entry.command == command) {
-        write(entry.response);
-        endMessage();
+        sendResponse(entry.response);
         return;
       }
     }
     if (std::find(opt_.naks.begin(), opt_.naks.end(), command) != opt_.naks.end()) {
-      write("code=nak\nmessage=Command refused.\n\n");
-      endMessage();
+      sendResponse("code=nak\nmessage=Command refused.\n\n");
       return;
     }
     if (command == "nak" || command.compare(0, 4, "nak ") == 0) {
       std::string message = command.size() > 4 ? command.substr(4) : "Command failed.";
-      write("code=nak\nmessage=" + message + "\n\n");
-      endMessage();
+      sendResponse("code=nak\nmessage=" + message + "\n\n");
       return;
     }
     unsigned long long size = 0;
@@ -618,8 +687,7 @@ private:
       huge(size);
       return;
     }
-    write("code=ack\nmessage=" + escapeText(command) + "\n\n");
-    endMessage();
+    sendResponse("code=ack\nmessage=" + escapeText(command) + "\n\n");
   }
 
   static bool sizeArgument(const std::string& command, const char* word, unsigned long long& size) {
@@ -724,11 +792,14 @@ private:
       flush(false);
   }
 
-  // Pads the message to whole blocks, one at least, and sends what is left.
-  void endMessage() {
+  // Pads the message to whole blocks, one at least, and sends what is left,
+  // or with `send` false keeps it to leave with the next messages. Messages
+  // kept before it are whole blocks already.
+  void endMessage(bool send = true) {
     if (encrypted_)
-      out_.resize(messageLength_ == 0 ? 8 : (out_.size() + 7) & ~size_t(7), 0);
-    flush(true);
+      out_.resize(messageLength_ == 0 ? out_.size() + 8 : (out_.size() + 7) & ~size_t(7), 0);
+    if (send)
+      flush(true);
     messageLength_ = 0;
   }
 
@@ -893,6 +964,12 @@ Options parseOptions(int argc, char** argv) {
       o.longKey = true;
     } else if (option("--header")) {
       o.header = unescape(value);
+    } else if (option("--header-message")) {
+      o.headerMessages.push_back(unescape(value));
+    } else if (flag("--endless-header")) {
+      o.endlessHeader = true;
+    } else if (flag("--split-records")) {
+      o.splitRecords = true;
     } else if (option("--chunk")) {
       o.chunk = parseNumber(arg, value, 1u << 20);
     } else if (option("--chunk-delay")) {
@@ -901,6 +978,10 @@ Options parseOptions(int argc, char** argv) {
       o.closeLoginAfter = static_cast<long long>(parseNumber(arg, value, kLoginBlockSize));
     } else if (option("--close-after")) {
       o.closeAfter = static_cast<long long>(parseNumber(arg, value, 1ull << 50));
+      o.reset = false;
+    } else if (option("--reset-after")) {
+      o.closeAfter = static_cast<long long>(parseNumber(arg, value, 1ull << 50));
+      o.reset = true;
     } else if (option("--script")) {
       o.scriptFile = value;
     } else if (option("--nak")) {

@@ -58,4 +58,41 @@ TEST(CBlockFramingTest, BlocksDecipherInAnyGrouping) {
     EXPECT_EQ(data[i], i);
 }
 
+// A message as it is framed: zero-padded to whole blocks, one at least.
+std::string framed(const std::string& text) {
+  return text + std::string(CBlockFraming::paddedLength(text.size()) - text.size(), '\0');
+}
+
+// Padding is the run of zero bytes at the end of each block, wherever the
+// messages' boundaries fall in what was read; zero bytes before other bytes
+// of their block are data.
+TEST(CBlockFramingTest, DropPaddingKeepsTheTextOfEveryBlock) {
+  struct Row {
+    const char* name;
+    std::string data;
+    std::string kept;
+  };
+  const std::string z(1, '\0');
+  const Row rows[] = {
+      {"nothing", "", ""},
+      {"a full block", "abcdefgh", "abcdefgh"},
+      {"one message", framed("ab"), "ab"},
+      {"two messages read together", framed("Hello\n") + framed("\n"), "Hello\n\n"},
+      {"padding alone", framed("") + framed(""), ""},
+      {"record marker and end in messages of their own",
+       framed("code=nak\nmessage=no\n") + framed("-\ncode=ack\nmessage=yes\n") + framed("\n"),
+       "code=nak\nmessage=no\n-\ncode=ack\nmessage=yes\n\n"},
+      {"zero bytes inside a block", framed("a" + z + "b"), "a" + z + "b"},
+      {"a zero first in its block", z + "bcdefgh", z + "bcdefgh"},
+      {"a short last block", "abcdefgh" "ij" + z, "abcdefgh" "ij"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string data = row.data;
+    const std::size_t kept =
+        CBlockFraming::dropPadding(reinterpret_cast<unsigned char*>(&data[0]), data.size());
+    EXPECT_EQ(data.substr(0, kept), row.kept);
+  }
+}
+
 } // namespace

@@ -31,9 +31,11 @@ CBlowfish keyed(const std::string& key) {
   return cipher;
 }
 
+// The block answered as the client does: its cipher keyed with the key that
+// the password gives under the block's flag.
 Block answered(Block block, const std::string& user, const std::string& password) {
-  CBlowfish cipher;
-  CLoginBlock::answer(block.data(), user, password, cipher);
+  const CBlowfish cipher = keyed(CLoginBlock::key(password, CLoginBlock::longKey(block.data())));
+  CLoginBlock::answer(block.data(), user, cipher);
   return block;
 }
 
@@ -93,22 +95,13 @@ TEST(CLoginBlockTest, ChallengeIsEncipheredInOneChainedPass) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.password) + (row.longKey ? ", long key" : ""));
     const Block sent = serverBlock(row.longKey);
-    Block back = sent;
-    CBlowfish cipher;
-    CLoginBlock::answer(back.data(), "admin", row.password, cipher);
+    EXPECT_EQ(CLoginBlock::longKey(sent.data()), row.longKey);
+    const Block back = answered(sent, "admin", row.password);
 
     // One CBC pass: deciphering the 768 bytes in one call restores them.
     Block challenge(back.begin() + 256, back.end());
     keyed(row.key).decrypt(challenge.data(), challenge.size(), CBlowfish::MODE_CBC);
     EXPECT_TRUE(std::equal(challenge.begin(), challenge.end(), sent.begin() + 256));
-
-    // The client's cipher is left keyed with the same key.
-    unsigned char probe[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    unsigned char expected[8];
-    std::memcpy(expected, probe, 8);
-    cipher.encrypt(probe, 8, CBlowfish::MODE_CBC);
-    keyed(row.key).encrypt(expected, 8, CBlowfish::MODE_CBC);
-    EXPECT_EQ(0, std::memcmp(probe, expected, 8));
   }
 }
 

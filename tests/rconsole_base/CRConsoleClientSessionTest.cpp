@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -142,9 +143,8 @@ TEST(CRConsoleClientSessionTest, EncipheredSession) {
   EXPECT_EQ(client.getLastMessage(), "show version");
   EXPECT_EQ(client.getRecordCount(), 1u);
   EXPECT_EQ(client.records, std::vector<std::string>{"code=ack\nmessage=show version\n"});
-  // The response arrives deciphered with its zero padding.
-  const std::string plain = "code=ack\nmessage=show version\n\n";
-  EXPECT_EQ(client.printed, plain + std::string(32 - plain.size(), '\0'));
+  // The response arrives deciphered, without the zero padding of its message.
+  EXPECT_EQ(client.printed, "code=ack\nmessage=show version\n\n");
 
   client.records.clear();
   EXPECT_EQ(client.sendCommand("nak No such scope.\n\n\n"), CRConsoleClient::RESULT_NAK);
@@ -310,7 +310,7 @@ TEST(CRConsoleClientSessionTest, LoginBlockFailures) {
               "Can't communicate with the server.");
   }
   {
-    // Each read of the login block waits at most the 1-second limit.
+    // The 1-second limit runs out before the block is complete.
     PeerProcess peer({"--chunk", "512", "--chunk-delay", "3000"});
     RecordingClient client(1);
     EXPECT_EQ(thrownText([&] { client.connect(serverOf(peer)); }),
@@ -381,30 +381,111 @@ TEST(CRConsoleClientSessionTest, PortReplies) {
 // Responses in pieces and cut short
 //===----------------------------------------------------------------------===//
 
-TEST(CRConsoleClientSessionTest, ByteByByteGivesTheSameRecords) {
+// However the server's messages are split into reads, and wherever their
+// padding falls, the client sees the same header, bytes, records and verdict.
+TEST(CRConsoleClientSessionTest, SplitDeliveryGivesTheSameRecords) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Row rows[] = {
+      {"one byte per read", {"--chunk", "1", "--chunk-delay", "0"}},
+      {"each record a message of its own", {"--split-records"}},
+      {"records as messages, 5 bytes per read",
+       {"--split-records", "--chunk", "5", "--chunk-delay", "0"}},
+      {"the header's empty line a message of its own",
+       {"--header-message", "Welcome to the test console peer.\\n", "--header-message", "\\n"}},
+  };
   ScriptFile script(kListScript);
   for (bool clear : {false, true}) {
-    SCOPED_TRACE(clear ? "clear" : "enciphered");
-    const std::vector<std::string> args = scriptedPeer(script, clear);
-    const std::vector<std::string> piecewise =
-        scriptedPeer(script, clear, {"--chunk", "1", "--chunk-delay", "0"});
-
-    PeerProcess wholePeer(args);
+    PeerProcess wholePeer(scriptedPeer(script, clear));
     RecordingClient whole;
     ASSERT_TRUE(whole.connect(serverOf(wholePeer)));
     const int32_t wholeResult = whole.sendCommand("list");
-
-    PeerProcess bytePeer(piecewise);
-    RecordingClient bytes;
-    ASSERT_TRUE(bytes.connect(serverOf(bytePeer)));
-    EXPECT_EQ(bytes.header, whole.header);
-    EXPECT_EQ(bytes.sendCommand("list"), wholeResult);
-    EXPECT_EQ(bytes.records, whole.records);
-    EXPECT_EQ(bytes.getRecordCount(), whole.getRecordCount());
-    EXPECT_EQ(bytes.getLastMessage(), whole.getLastMessage());
-    EXPECT_EQ(bytes.printed, whole.printed);
     EXPECT_EQ(whole.records, kListRecords);
+    EXPECT_EQ(whole.printed, kListResponse);
+
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (clear ? ", clear" : ", enciphered"));
+      PeerProcess peer(scriptedPeer(script, clear, row.args));
+      RecordingClient split;
+      ASSERT_TRUE(split.connect(serverOf(peer)));
+      EXPECT_EQ(split.header, whole.header);
+      EXPECT_EQ(split.sendCommand("list"), wholeResult);
+      EXPECT_EQ(split.records, whole.records);
+      EXPECT_EQ(split.getRecordCount(), whole.getRecordCount());
+      EXPECT_EQ(split.getLastMessage(), whole.getLastMessage());
+      EXPECT_EQ(split.printed, whole.printed);
+    }
   }
+}
+
+// Records that arrive after the end marker, in the same read, are still cut
+// and judged: here a nak after the end turns the result.
+TEST(CRConsoleClientSessionTest, RecordsAfterTheEndMarkerStillCount) {
+  ScriptFile script("> trailing\n"
+                    "code=ack\n"
+                    "message=one\\n\n" // the end marker
+                    "code=nak\n"
+                    "message=late\n"
+                    "-\n"
+                    "\n");
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "clear" : "enciphered");
+    PeerProcess peer(scriptedPeer(script, clear));
+    RecordingClient client;
+    ASSERT_TRUE(client.connect(serverOf(peer)));
+    EXPECT_EQ(client.sendCommand("trailing"), CRConsoleClient::RESULT_NAK);
+    EXPECT_EQ(client.records, (std::vector<std::string>{"code=ack\nmessage=one\n",
+                                                        "code=nak\nmessage=late\n", "\n"}));
+    EXPECT_EQ(client.getRecordCount(), 3u);
+    EXPECT_EQ(client.getLastMessage(), "late");
+    // The next command starts afresh.
+    EXPECT_EQ(client.sendCommand("next"), CRConsoleClient::RESULT_ACK);
+    EXPECT_EQ(client.getRecordCount(), 1u);
+  }
+}
+
+// Bytes that came with the end of the login header open the first response.
+TEST(CRConsoleClientSessionTest, BytesAfterTheHeaderOpenTheFirstResponse) {
+  PeerProcess peer({"--header-message", "Hi\\n", "--header-message", "\\ncode=nak\\n-\\n"});
+  RecordingClient client;
+  ASSERT_TRUE(client.connect(serverOf(peer)));
+  EXPECT_EQ(client.header, "Hi\n\n");
+  EXPECT_EQ(client.sendCommand("first"), CRConsoleClient::RESULT_ACK);
+  EXPECT_EQ(client.records,
+            (std::vector<std::string>{"code=nak\n", "\ncode=ack\nmessage=first\n"}));
+  EXPECT_EQ(client.printed, "code=nak\n-\ncode=ack\nmessage=first\n\n");
+  client.records.clear();
+  EXPECT_EQ(client.sendCommand("second"), CRConsoleClient::RESULT_ACK);
+  EXPECT_EQ(client.getRecordCount(), 1u);
+}
+
+TEST(CRConsoleClientSessionTest, HeaderWithoutEndIsCutOff) {
+  PeerProcess peer({"--endless-header"});
+  RecordingClient client;
+  tern::CException e = thrownBy<tern::CException>([&] { client.connect(serverOf(peer)); });
+  EXPECT_EQ(e.text(), "Failed to read the login header. (The header is longer than 1048576 bytes.)");
+  EXPECT_EQ(e.function(), "CRConsoleClient::_readHeader");
+  EXPECT_EQ(client.header, "");
+}
+
+// A command of 2 GiB on the wire does not fit the sends' 32-bit lengths: it
+// is refused before any byte of it goes out, and the connection stays usable.
+TEST(CRConsoleClientSessionTest, CommandOf2GiBIsRefusedBeforeSending) {
+#if defined(TERN_SANITIZED_BUILD)
+  GTEST_SKIP() << "needs 2 GiB of memory, too much under the sanitizers";
+#endif
+  PeerProcess peer({});
+  RecordingClient client;
+  ASSERT_TRUE(client.connect(serverOf(peer)));
+  // With the two line feeds appended: 2^31 bytes, already whole blocks.
+  std::string command(static_cast<std::size_t>(INT32_MAX) - 1, 'x');
+  EXPECT_EQ(thrownText([&] { client.sendCommand(std::move(command)); }),
+            "Failed to send a command. (The command is longer than 2147483647 bytes.)");
+  EXPECT_EQ(client.printed, "");
+  EXPECT_EQ(client.sendCommand("after"), CRConsoleClient::RESULT_ACK);
+  EXPECT_EQ(client.printed, "code=ack\nmessage=after\n\n");
 }
 
 // The peer closes after `cut` response bytes: the records cut so far stay

@@ -1,0 +1,100 @@
+//===- CHeaderReaderTest.cpp - Tests of the login header reader -----------===//
+#include "rconsole_base/CHeaderReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tern::CHeaderReader;
+
+TEST(CHeaderReaderTest, EndsAtTheFirstEmptyLineHoweverItArrives) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> reads;
+    CHeaderReader::Status status; // after the last read
+    std::string header;
+    std::string rest;
+  };
+  const std::string z(1, '\0');
+  const Row rows[] = {
+      {"one read", {"Welcome\n\n"}, CHeaderReader::DONE, "Welcome\n\n", ""},
+      {"the empty line across reads", {"Hello\n", "\n"}, CHeaderReader::DONE, "Hello\n\n", ""},
+      {"in many reads", {"He", "llo\nwor", "ld\n", "\nco"}, CHeaderReader::DONE,
+       "Hello\nworld\n\n", "co"},
+      {"an empty header", {"\n\n"}, CHeaderReader::DONE, "\n\n", ""},
+      {"the next response follows", {"Hi\n\ncode=ack\n\n"}, CHeaderReader::DONE, "Hi\n\n",
+       "code=ack\n\n"},
+      {"zero bytes are data", {"a" + z + "b\n", "\n" + z}, CHeaderReader::DONE,
+       "a" + z + "b\n\n", z},
+      {"no empty line yet", {"Hello\n", "world\n"}, CHeaderReader::MORE, "Hello\nworld\n", ""},
+      {"a line feed apart", {"Hello\n", "x\n"}, CHeaderReader::MORE, "Hello\nx\n", ""},
+      {"nothing read", {""}, CHeaderReader::MORE, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CHeaderReader reader;
+    CHeaderReader::Status status = CHeaderReader::MORE;
+    for (const std::string& read : row.reads)
+      status = reader.feed(read.data(), read.size());
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(reader.header(), row.header);
+    EXPECT_EQ(reader.rest(), row.rest);
+    // Once the header ended, more bytes change nothing.
+    if (status == CHeaderReader::DONE) {
+      EXPECT_EQ(reader.feed("more\n\n", 6), CHeaderReader::DONE);
+      EXPECT_EQ(reader.header(), row.header);
+      EXPECT_EQ(reader.rest(), row.rest);
+    }
+  }
+}
+
+TEST(CHeaderReaderTest, HeaderLongerThanTheLimitFails) {
+  const std::string line(1023, 'x');
+  struct Row {
+    const char* name;
+    std::size_t length; // header bytes before the empty line's last line feed
+    CHeaderReader::Status status;
+  };
+  const Row rows[] = {
+      {"just within", CHeaderReader::LIMIT - 1, CHeaderReader::DONE},
+      {"one byte over", CHeaderReader::LIMIT, CHeaderReader::TOO_LONG},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Lines of 1 KiB, in reads of 16 KiB as the client makes them.
+    std::string header;
+    while (header.size() < row.length)
+      header += line + '\n';
+    header.resize(row.length);
+    header.back() = '\n';
+    header += '\n';
+    CHeaderReader reader;
+    CHeaderReader::Status status = CHeaderReader::MORE;
+    for (std::size_t at = 0; at < header.size() && status == CHeaderReader::MORE; at += 16384)
+      status = reader.feed(header.data() + at, std::min<std::size_t>(16384, header.size() - at));
+    EXPECT_EQ(status, row.status);
+    EXPECT_LE(reader.header().size(), CHeaderReader::LIMIT);
+    EXPECT_EQ(reader.feed("\n\n", 2), row.status);
+  }
+
+  // Without any empty line the reader stops taking bytes at the limit.
+  CHeaderReader reader;
+  const std::string chunk(16384, 'x');
+  CHeaderReader::Status status = CHeaderReader::MORE;
+  std::size_t fed = 0;
+  while (status == CHeaderReader::MORE && fed < 2 * CHeaderReader::LIMIT) {
+    status = reader.feed(chunk.data(), chunk.size());
+    fed += chunk.size();
+  }
+  EXPECT_EQ(status, CHeaderReader::TOO_LONG);
+  EXPECT_EQ(fed, CHeaderReader::LIMIT + chunk.size());
+
+  reader.clear();
+  EXPECT_EQ(reader.feed("ok\n\n", 4), CHeaderReader::DONE);
+  EXPECT_EQ(reader.header(), "ok\n\n");
+}
+
+} // namespace
