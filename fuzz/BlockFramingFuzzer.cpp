@@ -1,7 +1,8 @@
 //===- BlockFramingFuzzer.cpp - The enciphered framing under libFuzzer ----===//
 //
-// A message framed for the wire occupies whole blocks, and deciphering what
-// was enciphered gives the framed message back, for any key and any bytes.
+// A message framed for the wire occupies whole blocks, deciphering what was
+// enciphered gives the framed message back, for any key and any bytes, and
+// dropping the padding gives back a message without zero bytes as it was.
 //
 //===----------------------------------------------------------------------===//
 #include "rconsole_base/CBlockFraming.h"
@@ -40,5 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CBlockFraming::decipher(cipher, frame.data(), frame.size());
   if (frame != plain)
     std::abort();
+
+  if (length > 0 && std::memchr(message, 0, length) == nullptr) {
+    const std::size_t kept = CBlockFraming::dropPadding(frame.data(), frame.size());
+    if (kept != length || std::memcmp(frame.data(), message, length) != 0)
+      std::abort();
+  }
   return 0;
 }
