@@ -29,7 +29,7 @@ class CHeaderReader {
 public:
   /// The longest header accepted, its empty line included: far above any
   /// real banner.
-  static constexpr std::size_t kLimit = 1024 * 1024;
+  static constexpr std::size_t kLimit = std::size_t{1024} * 1024;
 
   enum Status {
     MORE,     ///< the header has not ended yet: feed more

@@ -16,6 +16,9 @@ std::string CLoginBlock::key(const std::string& password, bool longKey) {
 }
 
 void CLoginBlock::answer(unsigned char* block, const std::string& user, const CBlowfish& cipher) {
+  // A fixed-width field of the block, not a C string: the server's bytes
+  // stay after the name.
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
   std::memcpy(block, user.data(), std::min(user.size(), kUserLength));
   if (longKey(block))
     block[kLongKeyAccepted] = 1;

@@ -31,7 +31,7 @@ namespace {
 
 // Records at least this long are handed over rather than copied; shorter
 // ones are cheaper to copy than to give away the buffer's storage.
-constexpr std::size_t kHandOverLength = 64 * 1024;
+constexpr std::size_t kHandOverLength = std::size_t{64} * 1024;
 
 // The first line feed at or after `from` whose next byte is a record marker
 // ('\n' or '-'), or `size` when there is none among the bytes received.

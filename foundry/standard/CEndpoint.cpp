@@ -87,7 +87,6 @@ std::string CEndpoint::string() const {
 }
 
 void CEndpoint::set(std::string text) {
-  const std::string whole = text;
   // npos for a missing character lies beyond every position, as the grammar
   // wants.
   const std::size_t colon = text.find(':');
@@ -115,7 +114,7 @@ void CEndpoint::set(std::string text) {
     if (text.empty()) {
       TERN_THROW_SITE("standard", "CEndpoint::set")
           .message("Cannot create endpoint.")
-          .reason("Text '%1' is not a valid ip address or host name.", whole)
+          .reason("Text '%1' is not a valid ip address or host name.", text)
           .raise();
     }
     host = text.substr(0, colon);
@@ -142,7 +141,7 @@ void CEndpoint::set(std::string text) {
     CHostInfo info;
     if (!info.resolve(host, 2) || info.addresses.empty()) {
       TERN_THROW_SITE("standard", "CEndpoint::set")
-          .message("Failed to resolve host name '%1'.", whole)
+          .message("Failed to resolve host name '%1'.", text)
           .reason("Name does not resolve.")
           .raise();
     }

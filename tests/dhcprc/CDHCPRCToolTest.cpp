@@ -27,6 +27,7 @@ struct Outcome {
 // run() may rewrite its arguments, as it does a process's argv.
 Outcome runTool(std::vector<std::string>& args, std::ostream* out = nullptr) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args)
     argv.push_back(&arg[0]);
   argv.push_back(nullptr);

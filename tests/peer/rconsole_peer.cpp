@@ -173,7 +173,7 @@ const size_t kMaxUserBytes = 250;
 const size_t kShortKey = 7;
 const size_t kLongKey = 75;
 const size_t kMaxKeySchedule = 56;
-const size_t kFlushSize = 64 * 1024;
+const size_t kFlushSize = size_t{64} * 1024;
 
 struct Options {
   std::string bind = "127.0.0.1";

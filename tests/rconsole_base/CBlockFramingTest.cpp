@@ -29,14 +29,16 @@ TEST(CBlockFramingTest, PaddedLength) {
 
 TEST(CBlockFramingTest, EachBlockIsEncipheredAlone) {
   const CBlowfish cipher = keyed("secret");
+  // The literals are cipher blocks, not C strings: their zero stays behind.
   unsigned char data[24];
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
   std::memcpy(data, "same8byt" "same8byt" "other8by", 24);
   CBlockFraming::encipher(cipher, data, sizeof data);
   EXPECT_EQ(0, std::memcmp(data, data + 8, 8));
   EXPECT_NE(0, std::memcmp(data, data + 16, 8));
 
   unsigned char single[8];
-  std::memcpy(single, "other8by", 8);
+  std::memcpy(single, "other8by", 8); // NOLINT(bugprone-not-null-terminated-result)
   cipher.encrypt(single, 8, CBlowfish::MODE_CBC);
   EXPECT_EQ(0, std::memcmp(data + 16, single, 8));
 

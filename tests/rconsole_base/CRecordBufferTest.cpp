@@ -206,7 +206,7 @@ namespace {
 // Large records leave the buffer by a different road than small ones; the
 // records that share a chunk with them must come out the same either way.
 TEST(CRecordBufferTest, LargeRecordsComeOutWhole) {
-  const std::string large = "message=" + std::string(200 * 1024, 'x') + "\n";
+  const std::string large = "message=" + std::string(std::size_t{200} * 1024, 'x') + "\n";
   // The end marker is followed by the start of a further, unfinished record.
   const std::string text = large + "-small=1\n-" + large + "\nafter=1";
   const std::vector<std::string> expected = {large, "small=1\n", large};

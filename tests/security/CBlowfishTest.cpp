@@ -267,7 +267,8 @@ TEST(CBlowfishTest, RoundTripsInBothModesAndForms) {
       cipher.decrypt(inPlace.data(), len, mode);
       EXPECT_EQ(inPlace, plain);
 
-      const Bytes source = plain;
+      // Its own copy, so that a write into the source shows against `plain`.
+      const Bytes source = plain; // NOLINT(performance-unnecessary-copy-initialization)
       Bytes out(len, 0xEE);
       cipher.encrypt(source.data(), out.data(), len, mode);
       EXPECT_EQ(source, plain);

@@ -124,7 +124,8 @@ TEST(CEndpointTest, DefaultIsTheIPv6AnyAddress) {
 
 TEST(CEndpointTest, ConstructionForms) {
   CEndpoint fromText(std::string("[2001:db8::5]:443"));
-  CEndpoint copy(fromText);
+  // The copy constructor is one of the forms under test.
+  CEndpoint copy(fromText); // NOLINT(performance-unnecessary-copy-initialization)
   EXPECT_EQ(copy.string(), "[2001:db8::5]:443");
   EXPECT_TRUE(copy == fromText);
 

@@ -101,6 +101,7 @@ struct HostInfoProbe : CHostInfo {
 
 std::vector<std::string> texts(const std::vector<CIPAddress>& addresses) {
   std::vector<std::string> result;
+  result.reserve(addresses.size());
   for (const CIPAddress& address : addresses)
     result.push_back(address.string());
   return result;

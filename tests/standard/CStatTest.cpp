@@ -48,6 +48,7 @@ protected:
 
 std::vector<std::string> sortedNames(const std::vector<CDirEnt>& entries) {
   std::vector<std::string> names;
+  names.reserve(entries.size());
   for (const CDirEnt& entry : entries)
     names.push_back(entry.name());
   std::sort(names.begin(), names.end());

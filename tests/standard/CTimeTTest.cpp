@@ -472,7 +472,7 @@ TEST_F(CTimeTTest, ReadsDurations) {
       {"1::5", true, 3605}, // an empty field counts 0
       {"1:", true, 60},
       {":5", true, 5},
-      {"2:0:0:0:0", true, 2 * 2592000},
+      {"2:0:0:0:0", true, int64_t{2} * 2592000},
       {"1:0:0:0:0:0", true, 31536000},
       {"1:0:0:0:0:0:7", true, 7}, // a seventh field is ignored
       {"1:2:3:4:5:6", true, 31536000 + 2 * 2592000 + 3 * 86400 + 4 * 3600 + 5 * 60 + 6},
