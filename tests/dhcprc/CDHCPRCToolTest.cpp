@@ -46,6 +46,7 @@ TEST(CDHCPRCToolTest, DecisionsBeforeAnyConnection) {
     std::string outStart;
     std::string err;
   } rows[] = {
+      // clang-format off
       {{"dhcprc", "-e"}, 1, "",
        "Error parsing command line arguments. (Missing argument for parameter '-e'.)\n"},
       {{"dhcprc", "--help", "-e", "x", "-f", "/tmp"}, 0,
@@ -56,7 +57,9 @@ TEST(CDHCPRCToolTest, DecisionsBeforeAnyConnection) {
        "Cannot deserialize number from text. (Value '70000' overflows 16 bits.)\n"},
       {{"client", "--port", "65536", "-e", "x"}, 1, "",
        "Cannot deserialize number from text. (Value '65536' overflows 16 bits.)\n"},
-      {{"dhcprc", "-f", "/tmp", "-e", "x"}, 1, "", "Cannot open input file '/tmp'. (Is a directory).\n"},
+      {{"dhcprc", "-f", "/tmp", "-e", "x"}, 1, "",
+       "Cannot open input file '/tmp'. (Is a directory).\n"},
+      // clang-format on
   };
   for (Row& row : rows) {
     SCOPED_TRACE(row.args[1]);

@@ -274,6 +274,7 @@ TEST(RConsolePeer, AcceptsExactlyTheCorrectLoginBlock) {
     Client client;
     bool accepted;
   } rows[] = {
+      // clang-format off
       {"default", {}, {}, true},
       {"empty password keyed as a blank", {"--password", ""}, {"admin", ""}, true},
       {"password cut to 7 bytes", {"--password", "secretpassword"}, {"admin", "secretpassword"},
@@ -292,6 +293,7 @@ TEST(RConsolePeer, AcceptsExactlyTheCorrectLoginBlock) {
       {"challenge not chained", {}, {"admin", "secret", false, false, true}, false},
       {"key not cut", {"--password", "secretpassword"},
        {"admin", "secretpassword", false, false, false, 8}, false},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

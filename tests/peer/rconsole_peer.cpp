@@ -249,11 +249,13 @@ std::string unescape(const std::string& text) {
     }
     char c = text[++i];
     switch (c) {
+    // clang-format off
     case 'n': out += '\n'; break;
     case 'r': out += '\r'; break;
     case 't': out += '\t'; break;
     case '0': out += '\0'; break;
     case '\\': out += '\\'; break;
+    // clang-format on
     case 'x':
       if (i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
         out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
@@ -275,10 +277,12 @@ std::string escapeText(const std::string& text) {
   out.reserve(text.size());
   for (unsigned char c : text) {
     switch (c) {
+    // clang-format off
     case '\n': out += "\\n"; break;
     case '\r': out += "\\r"; break;
     case '\t': out += "\\t"; break;
     case '\\': out += "\\\\"; break;
+    // clang-format on
     default:
       if (c < 0x20 || c >= 0x7F) {
         out += "\\x";

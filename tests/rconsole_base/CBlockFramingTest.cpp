@@ -29,21 +29,22 @@ TEST(CBlockFramingTest, PaddedLength) {
 
 TEST(CBlockFramingTest, EachBlockIsEncipheredAlone) {
   const CBlowfish cipher = keyed("secret");
-  // The literals are cipher blocks, not C strings: their zero stays behind.
+  const std::string plain = "same8byt"
+                            "same8byt"
+                            "other8by";
   unsigned char data[24];
-  // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
-  std::memcpy(data, "same8byt" "same8byt" "other8by", 24);
+  std::memcpy(data, plain.data(), sizeof data);
   CBlockFraming::encipher(cipher, data, sizeof data);
   EXPECT_EQ(0, std::memcmp(data, data + 8, 8));
   EXPECT_NE(0, std::memcmp(data, data + 16, 8));
 
   unsigned char single[8];
-  std::memcpy(single, "other8by", 8); // NOLINT(bugprone-not-null-terminated-result)
+  std::memcpy(single, plain.data() + 16, sizeof single);
   cipher.encrypt(single, 8, CBlowfish::MODE_CBC);
   EXPECT_EQ(0, std::memcmp(data + 16, single, 8));
 
   CBlockFraming::decipher(cipher, data, sizeof data);
-  EXPECT_EQ(0, std::memcmp(data, "same8byt" "same8byt" "other8by", 24));
+  EXPECT_EQ(0, std::memcmp(data, plain.data(), sizeof data));
 }
 
 // Blocks are independent, so a receiver can decipher any whole number of
@@ -86,7 +87,9 @@ TEST(CBlockFramingTest, DropPaddingKeepsTheTextOfEveryBlock) {
        "code=nak\nmessage=no\n-\ncode=ack\nmessage=yes\n\n"},
       {"zero bytes inside a block", framed("a" + z + "b"), "a" + z + "b"},
       {"a zero first in its block", z + "bcdefgh", z + "bcdefgh"},
+      // clang-format off
       {"a short last block", "abcdefgh" "ij" + z, "abcdefgh" "ij"},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

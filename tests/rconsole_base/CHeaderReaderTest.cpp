@@ -20,6 +20,7 @@ TEST(CHeaderReaderTest, EndsAtTheFirstEmptyLineHoweverItArrives) {
   };
   const std::string z(1, '\0');
   const Row rows[] = {
+      // clang-format off
       {"one read", {"Welcome\n\n"}, CHeaderReader::DONE, "Welcome\n\n", ""},
       {"the empty line across reads", {"Hello\n", "\n"}, CHeaderReader::DONE, "Hello\n\n", ""},
       {"in many reads", {"He", "llo\nwor", "ld\n", "\nco"}, CHeaderReader::DONE,
@@ -32,6 +33,7 @@ TEST(CHeaderReaderTest, EndsAtTheFirstEmptyLineHoweverItArrives) {
       {"no empty line yet", {"Hello\n", "world\n"}, CHeaderReader::MORE, "Hello\nworld\n", ""},
       {"a line feed apart", {"Hello\n", "x\n"}, CHeaderReader::MORE, "Hello\nx\n", ""},
       {"nothing read", {""}, CHeaderReader::MORE, "", ""},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -162,7 +162,7 @@ TEST(CBufferTest, ComparesTheBytesInUseAsUnsigned) {
     EXPECT_EQ(a > b, row.order > 0);
     EXPECT_EQ(a <= b, row.order <= 0);
     EXPECT_EQ(a >= b, row.order >= 0);
-    EXPECT_EQ(b < a, row.order > 0);
+    EXPECT_EQ((b < a), row.order > 0);
   }
 
   // Bytes beyond the size take no part.

@@ -310,7 +310,7 @@ TEST(CEndpointTest, ComparisonByAddressThenPortThenScope) {
     EXPECT_EQ(row.a > row.b, row.order > 0);
     EXPECT_EQ(row.a <= row.b, row.order <= 0);
     EXPECT_EQ(row.a >= row.b, row.order >= 0);
-    EXPECT_EQ(row.b < row.a, row.order > 0);
+    EXPECT_EQ((row.b < row.a), row.order > 0);
   }
 }
 

@@ -153,8 +153,10 @@ TEST_F(CFileReaderTest, ADirectoryIsNoFile) {
     std::string path;
   };
   const Row rows[] = {
+      // clang-format off
       {"sub", dir_ + "/sub"},
       {"", dir_ + "/"}, // an empty file name names the directory itself
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("file '") + row.file + "'");

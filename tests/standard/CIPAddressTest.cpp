@@ -33,6 +33,7 @@ TEST(CIPAddressTest, ReadsStrictDottedQuads) {
     const char* standard;
   };
   const Row rows[] = {
+      // clang-format off
       {"192.168.001.010", "192.168.1.10"},
       {"010.0.0.1", "10.0.0.1"}, // decimal, never octal
       {"000.000.000.000", "0.0.0.0"},
@@ -40,6 +41,7 @@ TEST(CIPAddressTest, ReadsStrictDottedQuads) {
       {"255.255.255.255", "255.255.255.255"},
       {"1.2.3.4", "1.2.3.4"},
       {"099.199.249.255", "99.199.249.255"},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 
 using tern::CException;
 using tern::CNumberConversion;
@@ -24,12 +25,13 @@ namespace {
 // that one table can hold rows of all widths.
 using Reader = std::function<std::string(const std::string&, int)>;
 
-#define READER(fn)                                                                                 \
-  {                                                                                                \
-#fn, [](const std::string& text, int radix) {                                                  \
-      return std::to_string(CNumberConversion::fn(text, radix));                                   \
-    }                                                                                              \
-  }
+template <auto read>
+std::string decimal(const std::string& text, int radix) {
+  return std::to_string(read(text, radix));
+}
+
+using Entry = std::pair<const std::string, Reader>;
+#define READER(fn) Entry(#fn, decimal<CNumberConversion::fn>)
 
 const std::map<std::string, Reader>& readers() {
   static const std::map<std::string, Reader> all = {

@@ -510,9 +510,10 @@ TEST(CStringMapTest, FloatingGetters) {
 
 TEST(CStringMapTest, GetPath) {
   struct Row {
-    const char* value;  // nullptr: the key is absent
+    const char* value; // nullptr: the key is absent
     std::string expected;
   } rows[] = {
+      // clang-format off
       {"dir/sub/\\", "dir/sub"},
       {"/", ""},
       {"\\/\\", ""},
@@ -520,6 +521,7 @@ TEST(CStringMapTest, GetPath) {
       {"/root", "/root"},
       {nullptr, "default"},
       {"", "default"},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value ? row.value : "(absent)");

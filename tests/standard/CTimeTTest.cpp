@@ -192,12 +192,14 @@ TEST_F(CTimeTTest, DateTextInUtc) {
     int64_t count;
     const char* text;
   } rows[] = {
+      // clang-format off
       {0, "Thu Jan 01 00:00:00 1970"},
       {-1, "Wed Dec 31 23:59:59 1969"},
       {951782400, "Tue Feb 29 00:00:00 2000"},
       {2147483647, "Tue Jan 19 03:14:07 2038"},
       {4102444800, "Fri Jan 01 00:00:00 2100"},
       {32503680000, "Wed Jan 01 00:00:00 3000"},
+      // clang-format on
   };
   for (const char* zone : kZones) {
     useZone(zone);

@@ -28,6 +28,7 @@ TEST(TernTextTest, EqualNoCase) {
     std::string a, b;
     bool equal;
   } rows[] = {
+      // clang-format off
       {"Port", "pORT", true},
       {"", "", true},
       {"a", "", false},
@@ -37,6 +38,7 @@ TEST(TernTextTest, EqualNoCase) {
       {"\xE9", "\xC9", false},         // only A to Z fold
       {"[", "{", false},
       {"@", "`", false},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.a + " | " + row.b);
@@ -78,6 +80,7 @@ TEST(TernTextTest, CharacterClasses) {
     std::string text;
     bool ascii, control;
   } rows[] = {
+      // clang-format off
       {"", true, false},
       {"plain text ~", true, false},
       {"line\r\n", true, true},     // allowed in ASCII text, yet control bytes
@@ -87,6 +90,7 @@ TEST(TernTextTest, CharacterClasses) {
       {"caf\xC3\xA9", false, true},
       {"\x1F", false, true},
       {" ", true, false},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(tern::escape_control_chars(row.text));
@@ -446,6 +450,7 @@ TEST(TernTextTest, LastToken) {
     char delimiter, quote;
     std::string token, rest;
   } rows[] = {
+      // clang-format off
       {"a/b/c", '/', '\0', "c", "a/b"},
       {"abc", '/', '\0', "abc", ""},
       {"a/b/", '/', '\0', "", "a/b"},
@@ -453,6 +458,7 @@ TEST(TernTextTest, LastToken) {
       {"a \"b c\"", ' ', '"', "\"b c\"", "a"},
       {"a \"b c\"", ' ', '\0', "c\"", "a \"b"},
       {"\"x y", ' ', '"', "y", "\"x"},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
