@@ -221,7 +221,8 @@ private:
       // The length counts the terminating zero; _push may be given none.
       return length == 0 ? std::string() : std::string(block, length - 1);
     }
-    default: return std::string();
+    default:
+      return std::string();
     }
   }
 

@@ -27,9 +27,7 @@ CEndpoint::CEndpoint() : cache_(255) {}
 CEndpoint::CEndpoint(const CEndpoint& other)
     : ACE_INET_Addr(other), CObject(other), cache_(other.cache_) {}
 
-CEndpoint::CEndpoint(const ACE_INET_Addr& address) : cache_(255) {
-  ACE_INET_Addr::set(address);
-}
+CEndpoint::CEndpoint(const ACE_INET_Addr& address) : cache_(255) { ACE_INET_Addr::set(address); }
 
 CEndpoint::CEndpoint(const sockaddr* address) : cache_(255) {
   if (address != nullptr && address->sa_family == AF_INET) {
@@ -210,9 +208,7 @@ uint16_t CEndpoint::net_port() const {
   return static_cast<const sockaddr_in*>(get_addr())->sin_port;
 }
 
-void CEndpoint::net_port(uint16_t port) {
-  static_cast<sockaddr_in*>(get_addr())->sin_port = port;
-}
+void CEndpoint::net_port(uint16_t port) { static_cast<sockaddr_in*>(get_addr())->sin_port = port; }
 
 uint16_t CEndpoint::port() const { return ntohs(net_port()); }
 
@@ -289,13 +285,9 @@ bool CEndpoint::operator<(const CEndpoint& other) const {
 
 bool CEndpoint::operator>(const CEndpoint& other) const { return other < *this; }
 
-bool CEndpoint::operator<=(const CEndpoint& other) const {
-  return *this < other || *this == other;
-}
+bool CEndpoint::operator<=(const CEndpoint& other) const { return *this < other || *this == other; }
 
-bool CEndpoint::operator>=(const CEndpoint& other) const {
-  return *this > other || *this == other;
-}
+bool CEndpoint::operator>=(const CEndpoint& other) const { return *this > other || *this == other; }
 
 CMessage& operator<<(CMessage& message, const CEndpoint& endpoint) {
   return message << endpoint.string();

@@ -101,7 +101,8 @@ TEST(CDHCPRCToolTest, PasswordArgumentIsOverwrittenInPlace) {
       {{"dhcprc", "-p", "secret", "--help"}, {"dhcprc", "-p", "xxxxxx", "--help"}},
       {{"dhcprc", "--pass", "secret", "--help"}, {"dhcprc", "--pass", "xxxxxx", "--help"}},
       {{"dhcprc", "--pass=se=cret", "--help"}, {"dhcprc", "--pass=xxxxxxx", "--help"}},
-      {{"dhcprc", "-px", "secret", "-p", "two", "--help"}, {"dhcprc", "-px", "xxxxxx", "-p", "xxx", "--help"}},
+      {{"dhcprc", "-px", "secret", "-p", "two", "--help"},
+       {"dhcprc", "-px", "xxxxxx", "-p", "xxx", "--help"}},
       // As the parser reads them: "-p" is the user name and "secret" the server.
       {{"dhcprc", "-u", "-p", "secret", "--help"}, {"dhcprc", "-u", "-p", "secret", "--help"}},
       {{"dhcprc", "--help", "-p", "secret"}, {"dhcprc", "--help", "-p", "secret"}},

@@ -200,7 +200,7 @@ struct Options {
   unsigned chunkDelayMs = 1;
   long long closeLoginAfter = -1;
   long long closeAfter = -1;
-  bool reset = false;  // at the --close-after cut: reset instead of closing
+  bool reset = false; // at the --close-after cut: reset instead of closing
   std::string scriptFile;
   std::vector<std::string> naks;
   unsigned sessions = 0;
@@ -552,10 +552,10 @@ private:
       if (answer[i] == expected[i])
         continue;
       const char* where = i < kMaxUserBytes ? "user name area"
-                          : i < 254       ? "server bytes 250..253"
-                          : i == 254      ? "byte 254 (long-key answer)"
-                          : i == 255      ? "byte 255 (long-key flag)"
-                                          : "challenge";
+                          : i < 254         ? "server bytes 250..253"
+                          : i == 254        ? "byte 254 (long-key answer)"
+                          : i == 255        ? "byte 255 (long-key flag)"
+                                            : "challenge";
       logLine("login refused: byte %zu (%s) is 0x%02X, expected 0x%02X", i, where, answer[i],
               expected[i]);
       return false;
@@ -570,7 +570,7 @@ private:
       static const std::string line = "This login header goes on and on and never ends.\n";
       logLine("sending a login header without end");
       while (!dead_)
-        write(line);  // leaves in whole blocks as the buffer fills
+        write(line); // leaves in whole blocks as the buffer fills
       return;
     }
     if (opt_.headerMessages.empty()) {
@@ -609,12 +609,12 @@ private:
   }
 
   void serveCommands() {
-    std::vector<uint8_t> raw;  // enciphered bytes short of a whole block
-    std::string text;          // deciphered text not yet consumed
-    size_t start = 0;          // first byte of the current command in `text`
-    size_t scanned = 0;        // bytes of `text` already searched for "\n\n"
-    uint64_t textOffset = 0;   // stream offset of text[0]
-    uint64_t paddingEnd = 0;   // zero bytes before this stream offset are padding
+    std::vector<uint8_t> raw; // enciphered bytes short of a whole block
+    std::string text;         // deciphered text not yet consumed
+    size_t start = 0;         // first byte of the current command in `text`
+    size_t scanned = 0;       // bytes of `text` already searched for "\n\n"
+    uint64_t textOffset = 0;  // stream offset of text[0]
+    uint64_t paddingEnd = 0;  // zero bytes before this stream offset are padding
     uint8_t buffer[16384];
 
     for (;;) {
@@ -758,7 +758,7 @@ private:
                      unsigned long long units) {
     const unsigned long kPeriodUnits = 512;
     flush(false);
-    if (!out_.empty()) {  // not on a block boundary: no cached blocks fit
+    if (!out_.empty()) { // not on a block boundary: no cached blocks fit
       for (unsigned long long i = 0; i < units && !dead_; ++i)
         write(make(static_cast<unsigned long>(i % kPeriodUnits)));
       return;
@@ -1058,8 +1058,8 @@ int main(int argc, char** argv) {
     spoofSocket = openBound(makeAddress("127.0.0.2", localPort(udp)), SOCK_DGRAM);
 
   uint16_t tcpPort = localPort(tcp);
-  std::string reply = options.replySet ? options.reply
-                                       : std::string("{tcp}") + (options.clear ? ",clear" : "");
+  std::string reply =
+      options.replySet ? options.reply : std::string("{tcp}") + (options.clear ? ",clear" : "");
   reply = replaceAll(reply, "{tcp}", std::to_string(tcpPort));
 
   auto portsLine = [&](pid_t pid) {
@@ -1084,7 +1084,7 @@ int main(int argc, char** argv) {
     if (null >= 0) {
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);  // the caller may wait for the end of these pipes
+      dup2(null, STDERR_FILENO); // the caller may wait for the end of these pipes
       close(null);
     }
   } else {

@@ -18,9 +18,8 @@ CBlowfish keyed(const std::string& key) {
 }
 
 TEST(CBlockFramingTest, PaddedLength) {
-  const std::size_t rows[][2] = {{0, 8},   {1, 8},   {7, 8},   {8, 8},
-                                 {9, 16},  {15, 16}, {16, 16}, {17, 24},
-                                 {16384, 16384}};
+  const std::size_t rows[][2] = {{0, 8},   {1, 8},   {7, 8},   {8, 8},        {9, 16},
+                                 {15, 16}, {16, 16}, {17, 24}, {16384, 16384}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row[0]);
     EXPECT_EQ(CBlockFraming::paddedLength(row[0]), row[1]);

@@ -75,9 +75,9 @@ TEST(CEndpointTest, GrammarResolvesNamesThatAreNoLiteral) {
   };
   const Row rows[] = {
       {"localhost", 0},
-      {"localhost:8080", 8080},  // a name without dots and a port
-      {"127.1:8080", 8080},      // dotted, not a strict dotted quad: resolved
-      {"[localhost]:99", 99},    // a bracketed name
+      {"localhost:8080", 8080}, // a name without dots and a port
+      {"127.1:8080", 8080},     // dotted, not a strict dotted quad: resolved
+      {"[localhost]:99", 99},   // a bracketed name
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

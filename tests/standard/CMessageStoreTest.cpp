@@ -123,7 +123,8 @@ TEST_F(CMessageStoreTest, ExceptionsRenderThroughTheStore) {
   store.execute(dir_, "more.txt");
   CException e;
   try {
-    TERN_STATIC_THROW_SITE("standard", "test").message("Cannot open file '%1'.", "a.txt")
+    TERN_STATIC_THROW_SITE("standard", "test")
+        .message("Cannot open file '%1'.", "a.txt")
         .reason("Gone.")
         .raise();
   } catch (const CException& caught) {

@@ -319,7 +319,7 @@ TEST_F(CTimeTTest, ReadsUtcDateTexts) {
       {"Jan 1 00:00:00 1970 and more", true, 0}, // after the year ignored
       {"Jan 1 1:2:3 1970", true, 3723},
       {"Jan 1 ::7 1970", true, 7},
-      {"Feb 30 2001", true, 983491200},              // normalised to March 2
+      {"Feb 30 2001", true, 983491200},               // normalised to March 2
       {"Sun Mar 08 02:30:00 2020", true, 1583634600}, // a local daylight-saving gap
       {"Sun Nov 01 01:30:00 2020", true, 1604194200}, // a repeated local hour
       {"Wed Jan 01 00:00:00 3000", true, 32503680000},
@@ -380,8 +380,8 @@ TEST_F(CTimeTTest, ReadsLocalDateTexts) {
 TEST_F(CTimeTTest, DateTextsReadBackToTheSameCount) {
   // Local round trips avoid the hour that repeats when daylight saving
   // ends: its text names two counts.
-  const int64_t counts[] = {0, 1, -1, 86399, 951782400, 1583634600, 1593561600, 2147483647,
-                            4102444800};
+  const int64_t counts[] = {0,          1,          -1,         86399,     951782400,
+                            1583634600, 1593561600, 2147483647, 4102444800};
   for (const char* zone : kZones) {
     useZone(zone);
     for (int64_t count : counts) {
