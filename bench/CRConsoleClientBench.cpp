@@ -168,8 +168,7 @@ private:
     pollfd wait{udp_, POLLIN, 0};
     if (::poll(&wait, 1, 10000) <= 0)
       return;
-    if (::recvfrom(udp_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length) <
-        0)
+    if (::recvfrom(udp_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length) < 0)
       return;
     const std::string reply = std::to_string(tcpPort_) + (enciphered_ ? "" : ",clear");
     ::sendto(udp_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
@@ -328,10 +327,9 @@ int main(int argc, char** argv) {
     for (const bool enciphered : {true, false}) {
       const std::string name = std::string("Receive/") + (huge ? "huge" : "typical") + "/" +
                                (enciphered ? "enciphered" : "clear");
-      benchmark::RegisterBenchmark(name.c_str(),
-                                   [huge, enciphered](benchmark::State& state) {
-                                     receive(state, huge, enciphered);
-                                   })
+      benchmark::RegisterBenchmark(
+          name.c_str(),
+          [huge, enciphered](benchmark::State& state) { receive(state, huge, enciphered); })
           ->Arg(16)
           ->Arg(64)
           ->Unit(benchmark::kMillisecond)

@@ -26,7 +26,9 @@ std::string makeText(std::size_t size, char terminator, Entries* entries = nullp
   for (std::size_t n = 0; text.size() < size; ++n) {
     std::string key = "key" + std::to_string(n % 5000);
     std::string value = "value of line " + std::to_string(n);
-    text += key + " = " + value;
+    text += key;
+    text += " = ";
+    text += value;
     if (terminator != 0)
       text += terminator;
     text += '\n';

@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev            # tests
   libbenchmark-dev libssl-dev          # benchmarks; OpenSSL's Blowfish for the test peer
   python3                              # end-to-end test driver
-  clang-format clang-tidy              # scripts/format.sh, scripts/lint.sh (version 14 on Debian 12)
+  clang-format                         # scripts/format.sh (version 14 on Debian 12)
+  clang-tidy                           # scripts/lint.sh: clang-tidy and run-clang-tidy
 )
 
 missing=()

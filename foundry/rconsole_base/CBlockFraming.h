@@ -22,19 +22,21 @@ namespace tern {
 
 class CBlockFraming {
 public:
-  static constexpr std::size_t BLOCK = 8;
+  static constexpr std::size_t kBlock = 8;
+  // The former name, still used by fuzz/BlockFramingFuzzer.cpp; goes once that moves to kBlock.
+  static constexpr std::size_t BLOCK = kBlock; // NOLINT(readability-identifier-naming)
 
   /// The bytes that a message of `length` bytes occupies on the wire:
   /// 0..8 -> 8, 9 -> 16, 16 -> 16.
   static std::size_t paddedLength(std::size_t length);
 
-  /// Enciphers / deciphers `length` bytes (a multiple of BLOCK) in place,
+  /// Enciphers / deciphers `length` bytes (a multiple of kBlock) in place,
   /// one cipher call per block.
   static void encipher(const CBlowfish& cipher, unsigned char* data, std::size_t length);
   static void decipher(const CBlowfish& cipher, unsigned char* data, std::size_t length);
 
   /// Drops the padding from `length` deciphered bytes in place and gives the
-  /// number of bytes kept: in every BLOCK-byte block (a shorter last one
+  /// number of bytes kept: in every kBlock-byte block (a shorter last one
   /// counts as a block), the run of zero bytes at its end. A zero byte that
   /// is followed by other bytes in its block is data and stays. Linear; the
   /// bytes after the kept ones are left as they were.

@@ -34,7 +34,7 @@ CHeaderReader::Status CHeaderReader::feed(const char* data, std::size_t length) 
   const char before = header_.empty() ? '\0' : header_.back();
   const std::size_t end = findEmptyLine(data, length, before);
   const std::size_t taken = end < length ? end + 1 : length;
-  if (header_.size() + taken > LIMIT) {
+  if (header_.size() + taken > kLimit) {
     status_ = TOO_LONG;
     return status_;
   }

@@ -12,7 +12,7 @@
 //   reader.feed("\ncode=", 6);        // DONE: header() "Hello\n\n",
 //                                     //       rest() "code="
 //
-// A server that never ends its header is cut off at LIMIT bytes (TOO_LONG),
+// A server that never ends its header is cut off at kLimit bytes (TOO_LONG),
 // so memory stays bounded. Each byte is searched once, whatever the number
 // of reads; the reader needs no socket, so it can be driven by any input.
 //
@@ -29,12 +29,12 @@ class CHeaderReader {
 public:
   /// The longest header accepted, its empty line included: far above any
   /// real banner.
-  static constexpr std::size_t LIMIT = 1024 * 1024;
+  static constexpr std::size_t kLimit = std::size_t{1024} * 1024;
 
   enum Status {
     MORE,     ///< the header has not ended yet: feed more
     DONE,     ///< the header is complete
-    TOO_LONG, ///< LIMIT bytes came without the empty line
+    TOO_LONG, ///< kLimit bytes came without the empty line
   };
 
   /// Takes the next received bytes (zero bytes are data). Once DONE or

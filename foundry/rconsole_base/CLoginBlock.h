@@ -30,13 +30,13 @@ namespace tern {
 
 class CLoginBlock {
 public:
-  static constexpr std::size_t SIZE = 1024;
-  static constexpr std::size_t USER_LENGTH = 250;
-  static constexpr std::size_t LONG_KEY_ACCEPTED = 254;
-  static constexpr std::size_t LONG_KEY_FLAG = 255;
-  static constexpr std::size_t CHALLENGE = 256;
-  static constexpr std::size_t SHORT_KEY_LENGTH = 7;
-  static constexpr std::size_t LONG_KEY_LENGTH = 75;
+  static constexpr std::size_t kSize = 1024;
+  static constexpr std::size_t kUserLength = 250;
+  static constexpr std::size_t kLongKeyAccepted = 254;
+  static constexpr std::size_t kLongKeyFlag = 255;
+  static constexpr std::size_t kChallenge = 256;
+  static constexpr std::size_t kShortKeyLength = 7;
+  static constexpr std::size_t kLongKeyLength = 75;
 
   /// The key bytes that `password` gives under the long-key flag or not.
   /// The connection's cipher is keyed with them for the login and for
@@ -48,9 +48,9 @@ public:
   static std::string key(const std::string& password, bool longKey);
 
   /// Whether the server's `block` sets the long-key flag.
-  static bool longKey(const unsigned char* block) { return block[LONG_KEY_FLAG] != 0; }
+  static bool longKey(const unsigned char* block) { return block[kLongKeyFlag] != 0; }
 
-  /// Answers the SIZE-byte `block` in place for `user`, enciphering the
+  /// Answers the kSize-byte `block` in place for `user`, enciphering the
   /// challenge with `cipher`, which the caller has keyed with
   /// key(password, longKey(block)).
   static void answer(unsigned char* block, const std::string& user, const CBlowfish& cipher);

@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr const char* MODULE = "rconsole_base";
+constexpr const char* kModule = "rconsole_base";
 // Receives of the login header and of responses ask for this much at once.
-constexpr int32_t CHUNK = 16384;
+constexpr int32_t kChunk = 16384;
 
 // A record's verdict becomes the command's result as it is.
 constexpr bool sameNumber(int32_t verdict, int32_t result) { return verdict == result; }
@@ -110,12 +110,12 @@ private:
 
 } // namespace
 
-CRConsoleClient::CRConsoleClient(std::string appName_, uint16_t port_, uint16_t port6_,
+CRConsoleClient::CRConsoleClient(std::string appName, uint16_t port, uint16_t port6,
                                  int32_t timeoutSec, int32_t readTimeoutSec)
-    : cipher(), appName(std::move(appName_)), timeout(timeoutSec, 0),
-      readTimeout(readTimeoutSec, 0), stream(), port(port_), port6(port6_), encrypt(true),
-      recvBuffer(), lastMessage(), server(), retryLogin(false), loginFailures(0),
-      recordCount(0), headerRest() {}
+    : cipher_(), appName_(std::move(appName)), timeout_(timeoutSec, 0),
+      readTimeout_(readTimeoutSec, 0), stream_(), port_(port), port6_(port6), encrypt_(true),
+      recvBuffer_(), lastMessage_(), server_(), retryLogin_(false), loginFailures_(0),
+      recordCount_(0), headerRest_() {}
 
 CRConsoleClient::~CRConsoleClient() { _closeStream(); }
 
@@ -124,13 +124,13 @@ CRConsoleClient::~CRConsoleClient() { _closeStream(); }
 //===----------------------------------------------------------------------===//
 
 bool CRConsoleClient::connect(std::string serverText) {
-  server = serverText;
+  server_ = serverText;
   tern::CEndpoint endpoint(serverText);
   if (endpoint.port() == 0)
-    endpoint.port(endpoint.protocol_family() == AF_INET6 ? port6 : port);
+    endpoint.port(endpoint.protocol_family() == AF_INET6 ? port6_ : port_);
   _queryPort(endpoint);
   if (endpoint.port() == 0)
-    TERN_THROW_SITE(MODULE, "CRConsoleClient::connect")
+    TERN_THROW_SITE(kModule, "CRConsoleClient::connect")
         .message("Cannot connect to server '%1'.", serverText)
         .reason("Invalid port.")
         .raise();
@@ -143,9 +143,9 @@ bool CRConsoleClient::directConnect(const tern::CEndpoint& endpoint) {
   for (;;) {
     _connectServer(endpoint);
     int blocking = 0;
-    if (ACE_OS::ioctl(stream.get_handle(), FIONBIO, &blocking) < 0) {
+    if (ACE_OS::ioctl(stream_.get_handle(), FIONBIO, &blocking) < 0) {
       const int error = errno;
-      TERN_THROW_SITE(MODULE, "CRConsoleClient::directConnect")
+      TERN_THROW_SITE(kModule, "CRConsoleClient::directConnect")
           .message("Cannot set blocking mode on the socket.")
           .code(error)
           .raise();
@@ -155,16 +155,16 @@ bool CRConsoleClient::directConnect(const tern::CEndpoint& endpoint) {
     std::string header;
     if (_readHeader(header) == 0) {
       printHeader(header);
-      loginFailures = 0;
+      loginFailures_ = 0;
       return true;
     }
     // A server refuses a login by closing the connection before the header.
-    if (!retryLogin)
-      TERN_THROW_SITE(MODULE, "CRConsoleClient::directConnect")
+    if (!retryLogin_)
+      TERN_THROW_SITE(kModule, "CRConsoleClient::directConnect")
           .message("Failed to login to remote server '%1'.", endpoint.string())
           .reason("The password is incorrect.")
           .raise();
-    ++loginFailures;
+    ++loginFailures_;
     _closeStream();
   }
 }
@@ -173,54 +173,54 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
   // Sends take a signed 32-bit length: a longer command would be cut to a
   // wrong length there, so it is refused before anything goes out.
   if (_wireLength(command) > static_cast<std::size_t>(INT32_MAX))
-    TERN_THROW_SITE(MODULE, "CRConsoleClient::sendCommand")
+    TERN_THROW_SITE(kModule, "CRConsoleClient::sendCommand")
         .message("Failed to send a command.")
         .reason("The command is longer than %1 bytes.", std::to_string(INT32_MAX))
         .raise();
-  lastMessage.clear();
-  recordCount = 0;
+  lastMessage_.clear();
+  recordCount_ = 0;
   _prepareCommand(command);
   _send(command.data(), static_cast<int32_t>(command.size()));
 
-  recvBuffer.clear();
+  recvBuffer_.clear();
   bool end = false;
   int32_t result = RESULT_DONE;
   std::string record;
   // Shows a chunk, cuts the records it completes and judges them.
   const auto take = [&](const char* data, int32_t length) {
     printResponse(data, length);
-    recvBuffer.append(data, static_cast<std::size_t>(length));
+    recvBuffer_.append(data, static_cast<std::size_t>(length));
     while (_extractRecord(record, end)) {
       const int32_t verdict = _parseRecord(record);
       if (verdict != tern::CRecordVerdict::NONE)
         result = verdict;
-      ++recordCount;
+      ++recordCount_;
       // The record is not used again: hand it over rather than copy it.
       onRecord(std::move(record));
     }
   };
   // What came with the end of the login header opens the first response.
   const auto takeHeaderRest = [&]() {
-    if (headerRest.empty())
+    if (headerRest_.empty())
       return;
-    const std::string early = std::move(headerRest);
-    headerRest.clear();
+    const std::string early = std::move(headerRest_);
+    headerRest_.clear();
     take(early.data(), static_cast<int32_t>(early.size()));
   };
   takeHeaderRest();
   if (end)
     return result;
-  char chunk[CHUNK];
+  char chunk[kChunk];
   for (;;) {
     // _recv zeroes the chunk before it receives.
-    const int32_t received = _recv(chunk, CHUNK, _getReadTimeout());
+    const int32_t received = _recv(chunk, kChunk, _getReadTimeout());
     if (received <= 0) {
       // Kept before confirmReconnect, which may change errno.
       const int error = received < 0 ? errno : 0;
       if (confirmReconnect()) {
         _closeStream();
-        if (!connect(server))
-          TERN_THROW_SITE(MODULE, "CRConsoleClient::sendCommand")
+        if (!connect(server_))
+          TERN_THROW_SITE(kModule, "CRConsoleClient::sendCommand")
               .message("Failed to reconnect to remote server.")
               .reason("Reconnect cancelled by user request.")
               .raise();
@@ -233,7 +233,7 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
       }
       if (received == 0)
         return RESULT_CLOSED;
-      TERN_THROW_SITE(MODULE, "CRConsoleClient::sendCommand")
+      TERN_THROW_SITE(kModule, "CRConsoleClient::sendCommand")
           .message("Failed to read from a socket.")
           .code(error)
           .raise();
@@ -272,8 +272,8 @@ bool CRConsoleClient::confirmReconnect() { return false; }
 
 void CRConsoleClient::_queryPort(tern::CEndpoint& endpoint) {
   static const char query[] = "config_port";
-  constexpr std::size_t queryLength = sizeof query - 1;
-  constexpr std::size_t bufferSize = 200;
+  constexpr std::size_t kQueryLength = sizeof query - 1;
+  constexpr std::size_t kBufferSize = 200;
 
   tern::CEndpoint local(endpoint);
   local.set_inaddr_any();
@@ -281,7 +281,7 @@ void CRConsoleClient::_queryPort(tern::CEndpoint& endpoint) {
   tern::CSockDgram socket;
   if (socket.open(local, 17, false) < 0) {
     const int error = errno;
-    TERN_THROW_SITE(MODULE, "CRConsoleClient::_queryPort")
+    TERN_THROW_SITE(kModule, "CRConsoleClient::_queryPort")
         .message("Cannot create a datagram socket.")
         .code(error)
         .raise();
@@ -289,50 +289,50 @@ void CRConsoleClient::_queryPort(tern::CEndpoint& endpoint) {
   DgramCloser closer(socket);
   auto noResponse = [&]() {
     socket.close();
-    TERN_THROW_SITE(MODULE, "CRConsoleClient::_queryPort")
+    TERN_THROW_SITE(kModule, "CRConsoleClient::_queryPort")
         .message("Cannot connect.")
-        .reason("The %1 service is not running on the remote server.", appName)
+        .reason("The %1 service is not running on the remote server.", appName_)
         .raise<CExNoResponse>();
   };
 
-  char buffer[bufferSize];
-  std::memset(buffer, 0, bufferSize);
-  std::memcpy(buffer, query, queryLength);
-  if (socket.send_blocked(buffer, queryLength, endpoint, 0) < 0)
+  char buffer[kBufferSize];
+  std::memset(buffer, 0, kBufferSize);
+  std::memcpy(buffer, query, kQueryLength);
+  if (socket.send_blocked(buffer, kQueryLength, endpoint, 0) < 0)
     noResponse();
 
   // Replies are accepted only from the queried address; anything else is
   // dropped and the wait goes on, bounded by one limit for the whole wait.
   Deadline deadline(_getTimeout());
   for (;;) {
-    std::memset(buffer, 0, bufferSize);
+    std::memset(buffer, 0, kBufferSize);
     const ACE_Time_Value* wait = nullptr;
     if (!deadline.next(wait))
       noResponse();
     tern::CEndpoint sender;
     // MSG_TRUNC reports a datagram's whole length, so that a reply too long
     // for the buffer fails instead of being cut silently.
-    const ssize_t received = socket.recv(buffer, bufferSize - 1, sender, MSG_TRUNC, wait);
+    const ssize_t received = socket.recv(buffer, kBufferSize - 1, sender, MSG_TRUNC, wait);
     if (received < 0)
       noResponse();
     if (!(sender.ip_address() == endpoint.ip_address()))
       continue;
-    if (received > static_cast<ssize_t>(bufferSize - 1))
+    if (received > static_cast<ssize_t>(kBufferSize - 1))
       noResponse();
     break;
   }
-  buffer[bufferSize - 1] = '\0';
+  buffer[kBufferSize - 1] = '\0';
 
   const tern::CPortReply reply(buffer);
   endpoint.port(reply.port());
-  encrypt = !reply.clear();
+  encrypt_ = !reply.clear();
 }
 
 void CRConsoleClient::_connectServer(tern::CEndpoint endpoint) {
   ACE_SOCK_Connector connector;
-  if (connector.connect(stream, endpoint, _getReadTimeout(), ACE_Addr::sap_any, 0, 0, 0, 0) < 0) {
+  if (connector.connect(stream_, endpoint, _getReadTimeout(), ACE_Addr::sap_any, 0, 0, 0, 0) < 0) {
     const int error = errno;
-    TERN_THROW_SITE(MODULE, "CRConsoleClient::_connectServer")
+    TERN_THROW_SITE(kModule, "CRConsoleClient::_connectServer")
         .message("Cannot connect to server %1.", endpoint.string())
         .code(error)
         .raise();
@@ -340,7 +340,7 @@ void CRConsoleClient::_connectServer(tern::CEndpoint endpoint) {
 }
 
 bool CRConsoleClient::_authenticate() {
-  if (!encrypt)
+  if (!encrypt_)
     return true;
   std::string password;
   std::string user;
@@ -350,7 +350,7 @@ bool CRConsoleClient::_authenticate() {
   if (!getUser(user))
     return false;
 
-  unsigned char block[tern::CLoginBlock::SIZE];
+  unsigned char block[tern::CLoginBlock::kSize];
   std::memset(block, 0, sizeof block);
   std::size_t filled = 0;
   // The wait limit bounds the whole block, however the server splits it.
@@ -366,7 +366,7 @@ bool CRConsoleClient::_authenticate() {
     if (received <= 0) {
       // A close is no socket error; do not report a stale one with it.
       const int error = received < 0 ? errno : 0;
-      TERN_THROW_SITE(MODULE, "CRConsoleClient::_authenticate")
+      TERN_THROW_SITE(kModule, "CRConsoleClient::_authenticate")
           .message("Can't communicate with the server.")
           .code(error)
           .raise();
@@ -377,15 +377,15 @@ bool CRConsoleClient::_authenticate() {
   // The password key becomes the connection's key for everything after the
   // login block.
   std::string key = tern::CLoginBlock::key(password, tern::CLoginBlock::longKey(block));
-  cipher.init(reinterpret_cast<const unsigned char*>(key.data()), key.size());
+  cipher_.init(reinterpret_cast<const unsigned char*>(key.data()), key.size());
   wipe(key);
-  tern::CLoginBlock::answer(block, user, cipher);
+  tern::CLoginBlock::answer(block, user, cipher_);
   const int32_t sent =
       _sendPlain(reinterpret_cast<const char*>(block), static_cast<int32_t>(sizeof block));
   const int error = errno;
   ::explicit_bzero(block, sizeof block);
   if (sent < 0) {
-    TERN_THROW_SITE(MODULE, "CRConsoleClient::_authenticate")
+    TERN_THROW_SITE(kModule, "CRConsoleClient::_authenticate")
         .message("Can't communicate with the server.")
         .code(error)
         .raise();
@@ -395,24 +395,24 @@ bool CRConsoleClient::_authenticate() {
 
 int32_t CRConsoleClient::_readHeader(std::string& header) {
   header.clear();
-  headerRest.clear();
+  headerRest_.clear();
   tern::CHeaderReader reader;
-  char chunk[CHUNK];
+  char chunk[kChunk];
   for (;;) {
-    const int32_t received = _recv(chunk, CHUNK, _getReadTimeout());
+    const int32_t received = _recv(chunk, kChunk, _getReadTimeout());
     if (received <= 0)
       return -1;
     const tern::CHeaderReader::Status status =
         reader.feed(chunk, static_cast<std::size_t>(received));
     if (status == tern::CHeaderReader::TOO_LONG)
-      TERN_THROW_SITE(MODULE, "CRConsoleClient::_readHeader")
+      TERN_THROW_SITE(kModule, "CRConsoleClient::_readHeader")
           .message("Failed to read the login header.")
           .reason("The header is longer than %1 bytes.",
-                  std::to_string(tern::CHeaderReader::LIMIT))
+                  std::to_string(tern::CHeaderReader::kLimit))
           .raise();
     if (status == tern::CHeaderReader::DONE) {
       header = reader.header();
-      headerRest = reader.rest();
+      headerRest_ = reader.rest();
       return 0;
     }
   }
@@ -423,15 +423,15 @@ int32_t CRConsoleClient::_readHeader(std::string& header) {
 //===----------------------------------------------------------------------===//
 
 int32_t CRConsoleClient::_send(const char* data, int32_t length) {
-  return encrypt ? _sendEncrypted(data, length) : _sendPlain(data, length);
+  return encrypt_ ? _sendEncrypted(data, length) : _sendPlain(data, length);
 }
 
 int32_t CRConsoleClient::_recv(char* buffer, int32_t length, const ACE_Time_Value* wait) {
-  return encrypt ? _recvDecrypted(buffer, length, wait) : _recvPlain(buffer, length, wait);
+  return encrypt_ ? _recvDecrypted(buffer, length, wait) : _recvPlain(buffer, length, wait);
 }
 
 int32_t CRConsoleClient::_sendPlain(const char* data, int32_t length) {
-  return static_cast<int32_t>(stream.send_blocked(data, static_cast<std::size_t>(length), 0));
+  return static_cast<int32_t>(stream_.send_blocked(data, static_cast<std::size_t>(length), 0));
 }
 
 int32_t CRConsoleClient::_sendEncrypted(const char* data, int32_t length) {
@@ -442,23 +442,23 @@ int32_t CRConsoleClient::_sendEncrypted(const char* data, int32_t length) {
     return -1;
   std::memset(frame.get(), 0, padded);
   std::memcpy(frame.get(), data, size);
-  tern::CBlockFraming::encipher(cipher, frame.get(), padded);
-  return static_cast<int32_t>(stream.send_blocked(frame.get(), padded, 0));
+  tern::CBlockFraming::encipher(cipher_, frame.get(), padded);
+  return static_cast<int32_t>(stream_.send_blocked(frame.get(), padded, 0));
 }
 
 int32_t CRConsoleClient::_recvPlain(char* buffer, int32_t length, const ACE_Time_Value* wait) {
   std::memset(buffer, 0, static_cast<std::size_t>(length));
-  return static_cast<int32_t>(stream.recv(buffer, static_cast<std::size_t>(length), wait));
+  return static_cast<int32_t>(stream_.recv(buffer, static_cast<std::size_t>(length), wait));
 }
 
 int32_t CRConsoleClient::_recvDecrypted(char* buffer, int32_t length, const ACE_Time_Value* wait) {
-  constexpr std::size_t block = tern::CBlockFraming::BLOCK;
+  constexpr std::size_t kBlock = tern::CBlockFraming::kBlock;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer);
   const std::size_t size = static_cast<std::size_t>(length);
   std::memset(buffer, 0, size);
   std::size_t total = 0;
   for (;;) {
-    const ssize_t received = stream.recv(buffer + total, size - total, wait);
+    const ssize_t received = stream_.recv(buffer + total, size - total, wait);
     if (received < 0)
       return -1;
     // The peer closed, possibly inside a block: the whole blocks are
@@ -466,10 +466,10 @@ int32_t CRConsoleClient::_recvDecrypted(char* buffer, int32_t length, const ACE_
     // the close.
     const bool closed = received == 0;
     total += static_cast<std::size_t>(received);
-    if (!closed && total % block != 0)
+    if (!closed && total % kBlock != 0)
       continue;
-    const std::size_t whole = total - total % block;
-    tern::CBlockFraming::decipher(cipher, bytes, whole);
+    const std::size_t whole = total - total % kBlock;
+    tern::CBlockFraming::decipher(cipher_, bytes, whole);
     // Without padding, so no reader mistakes it for text; the zeros after
     // the kept bytes keep the buffer as a receive leaves it.
     const std::size_t kept = tern::CBlockFraming::dropPadding(bytes, whole);
@@ -492,29 +492,29 @@ void CRConsoleClient::_prepareCommand(std::string& command) {
 }
 
 bool CRConsoleClient::_extractRecord(std::string& record, bool& end) {
-  return recvBuffer.extract(record, end);
+  return recvBuffer_.extract(record, end);
 }
 
 int32_t CRConsoleClient::_parseRecord(const std::string& record) {
-  return tern::CRecordVerdict::judge(record, lastMessage);
+  return tern::CRecordVerdict::judge(record, lastMessage_);
 }
 
 std::size_t CRConsoleClient::_wireLength(const std::string& command) const {
   const std::size_t text = command.find_last_not_of('\n');
   const std::size_t prepared = (text == std::string::npos ? 0 : text + 1) + 2;
-  return encrypt ? tern::CBlockFraming::paddedLength(prepared) : prepared;
+  return encrypt_ ? tern::CBlockFraming::paddedLength(prepared) : prepared;
 }
 
 int32_t CRConsoleClient::_closeStream() {
   // The server sees the end of the stream before the socket goes.
-  stream.close_writer();
-  return stream.close();
+  stream_.close_writer();
+  return stream_.close();
 }
 
 const ACE_Time_Value* CRConsoleClient::_getTimeout() const {
-  return timeout.sec() != 0 ? &timeout : nullptr;
+  return timeout_.sec() != 0 ? &timeout_ : nullptr;
 }
 
 const ACE_Time_Value* CRConsoleClient::_getReadTimeout() const {
-  return readTimeout.sec() != 0 ? &readTimeout : nullptr;
+  return readTimeout_.sec() != 0 ? &readTimeout_ : nullptr;
 }

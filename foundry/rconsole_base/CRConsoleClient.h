@@ -92,16 +92,16 @@ public:
 
   /// With true, a login that the server refuses is tried again on a new
   /// connection instead of being reported.
-  void setRetryLogin(bool retry) { retryLogin = retry; }
+  void setRetryLogin(bool retry) { retryLogin_ = retry; }
   /// Logins refused since the last successful one.
-  int32_t getLoginFailures() const { return loginFailures; }
-  bool isEncrypted() const { return encrypt; }
+  int32_t getLoginFailures() const { return loginFailures_; }
+  bool isEncrypted() const { return encrypt_; }
   /// Records in the response to the last command.
-  uint64_t getRecordCount() const { return recordCount; }
+  uint64_t getRecordCount() const { return recordCount_; }
   /// The server text last given to connect.
-  std::string getServer() const { return server; }
+  std::string getServer() const { return server_; }
   /// The "message" of the last ack or nak record of the last command.
-  std::string getLastMessage() const { return lastMessage; }
+  std::string getLastMessage() const { return lastMessage_; }
 
 protected:
   // Port query, connection and login.
@@ -137,23 +137,23 @@ protected:
   const ACE_Time_Value* _getReadTimeout() const;
 
 private:
-  tern::CBlowfish cipher;
-  std::string appName;
-  ACE_Time_Value timeout;
-  ACE_Time_Value readTimeout;
-  tern::CSockStream stream;
-  uint16_t port;
-  uint16_t port6;
-  bool encrypt;
-  tern::CRecordBuffer recvBuffer;
-  std::string lastMessage;
-  std::string server;
-  bool retryLogin;
-  int32_t loginFailures;
-  uint64_t recordCount;
+  tern::CBlowfish cipher_;
+  std::string appName_;
+  ACE_Time_Value timeout_;
+  ACE_Time_Value readTimeout_;
+  tern::CSockStream stream_;
+  uint16_t port_;
+  uint16_t port6_;
+  bool encrypt_;
+  tern::CRecordBuffer recvBuffer_;
+  std::string lastMessage_;
+  std::string server_;
+  bool retryLogin_;
+  int32_t loginFailures_;
+  uint64_t recordCount_;
   // Bytes that came after the login header's end in the same read: the
   // first bytes of the next response.
-  std::string headerRest;
+  std::string headerRest_;
 };
 
 #endif

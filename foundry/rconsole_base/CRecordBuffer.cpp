@@ -31,7 +31,7 @@ namespace {
 
 // Records at least this long are handed over rather than copied; shorter
 // ones are cheaper to copy than to give away the buffer's storage.
-constexpr std::size_t kHandOverLength = 64 * 1024;
+constexpr std::size_t kHandOverLength = std::size_t{64} * 1024;
 
 // The first line feed at or after `from` whose next byte is a record marker
 // ('\n' or '-'), or `size` when there is none among the bytes received.
@@ -46,8 +46,7 @@ std::size_t findMarker(const char* data, std::size_t from, std::size_t size) {
   for (; at + 17 <= size; at += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
-    const __m128i marker =
-        _mm_or_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(next, dash));
+    const __m128i marker = _mm_or_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(next, dash));
     const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lineFeed), marker));
     if (hits != 0)
       return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));

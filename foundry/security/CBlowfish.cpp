@@ -136,8 +136,8 @@ void CBlowfish::_throwInvalidBufferLength(const char* message) const {
 
 // Each block is loaded whole before its destination is written, so source
 // and destination may be one buffer.
-void CBlowfish::_encryptBlocks(const unsigned char* source, unsigned char* destination,
-                               size_t len, int32_t mode) const {
+void CBlowfish::_encryptBlocks(const unsigned char* source, unsigned char* destination, size_t len,
+                               int32_t mode) const {
   Block chain = chain_;
   if (mode == MODE_CBC) {
     for (size_t at = 0; at < len; at += 8) {
@@ -159,8 +159,8 @@ void CBlowfish::_encryptBlocks(const unsigned char* source, unsigned char* desti
   _resetChain();
 }
 
-void CBlowfish::_decryptBlocks(const unsigned char* source, unsigned char* destination,
-                               size_t len, int32_t mode) const {
+void CBlowfish::_decryptBlocks(const unsigned char* source, unsigned char* destination, size_t len,
+                               int32_t mode) const {
   Block chain = chain_;
   if (mode == MODE_CBC) {
     for (size_t at = 0; at < len; at += 8) {

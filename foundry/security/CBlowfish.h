@@ -151,22 +151,22 @@ private:
   }
   inline void _resetChain() const { _copyBlock(chain_, initialChain_); }
 
-  inline uint32_t _F(uint32_t x) const {
+  inline uint32_t _feistel(uint32_t x) const {
     return ((S_[0][x >> 24] + S_[1][_lowByte(x >> 16)]) ^ S_[2][_lowByte(x >> 8)]) +
            S_[3][_lowByte(x)];
   }
 
   // Two rounds per step keep the halves in place instead of swapping them.
   // Each round key is folded into the half that the next round feeds to
-  // _F while _F runs on the other half, which keeps the xor off the chain
-  // of dependent table lookups; after 16 rounds the final swap is folded
-  // into the output.
+  // _feistel while _feistel runs on the other half, which keeps the xor off
+  // the chain of dependent table lookups; after 16 rounds the final swap is
+  // folded into the output.
   inline void _encipher(Block& block) const {
     uint32_t l = block.left ^ P_[0];
     uint32_t r = block.right;
     for (int i = 1; i < 17; i += 2) {
-      r ^= P_[i] ^ _F(l);
-      l ^= P_[i + 1] ^ _F(r);
+      r ^= P_[i] ^ _feistel(l);
+      l ^= P_[i + 1] ^ _feistel(r);
     }
     block.left = r ^ P_[17];
     block.right = l;
@@ -175,8 +175,8 @@ private:
     uint32_t l = block.left ^ P_[17];
     uint32_t r = block.right;
     for (int i = 16; i > 0; i -= 2) {
-      r ^= P_[i] ^ _F(l);
-      l ^= P_[i - 1] ^ _F(r);
+      r ^= P_[i] ^ _feistel(l);
+      l ^= P_[i - 1] ^ _feistel(r);
     }
     block.left = r ^ P_[0];
     block.right = l;

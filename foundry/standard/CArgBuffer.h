@@ -201,6 +201,7 @@ private:
 
   std::string _toString(const Descriptor& d) const {
     switch (d.tag) {
+    // clang-format off
     case TAG_INT8: return format("%li", static_cast<long>(load<int8_t>(d.offset)));
     case TAG_UINT8: return format("%lu", static_cast<unsigned long>(load<uint8_t>(d.offset)));
     case TAG_INT16: return format("%li", static_cast<long>(load<int16_t>(d.offset)));
@@ -211,6 +212,7 @@ private:
     case TAG_INT32: return format("%i", load<int32_t>(d.offset));
     case TAG_UINT32: return format("%u", load<uint32_t>(d.offset));
     case TAG_DOUBLE: return format("%g", load<double>(d.offset));
+    // clang-format on
     case TAG_STRING:
       return std::string(reinterpret_cast<const char*>(store_ + d.offset));
     case TAG_HEAP_STRING: {
@@ -219,7 +221,8 @@ private:
       // The length counts the terminating zero; _push may be given none.
       return length == 0 ? std::string() : std::string(block, length - 1);
     }
-    default: return std::string();
+    default:
+      return std::string();
     }
   }
 

@@ -17,8 +17,8 @@ namespace tern {
 
 namespace {
 
-constexpr int V4_SIZE = static_cast<int>(sizeof(sockaddr_in));
-constexpr int V6_SIZE = static_cast<int>(sizeof(sockaddr_in6));
+constexpr int kV4Size = static_cast<int>(sizeof(sockaddr_in));
+constexpr int kV6Size = static_cast<int>(sizeof(sockaddr_in6));
 
 } // namespace
 
@@ -27,15 +27,13 @@ CEndpoint::CEndpoint() : cache_(255) {}
 CEndpoint::CEndpoint(const CEndpoint& other)
     : ACE_INET_Addr(other), CObject(other), cache_(other.cache_) {}
 
-CEndpoint::CEndpoint(const ACE_INET_Addr& address) : cache_(255) {
-  ACE_INET_Addr::set(address);
-}
+CEndpoint::CEndpoint(const ACE_INET_Addr& address) : cache_(255) { ACE_INET_Addr::set(address); }
 
 CEndpoint::CEndpoint(const sockaddr* address) : cache_(255) {
   if (address != nullptr && address->sa_family == AF_INET) {
-    ACE_INET_Addr::set(reinterpret_cast<const sockaddr_in*>(address), V4_SIZE);
+    ACE_INET_Addr::set(reinterpret_cast<const sockaddr_in*>(address), kV4Size);
   } else if (address != nullptr && address->sa_family == AF_INET6) {
-    ACE_INET_Addr::set(reinterpret_cast<const sockaddr_in*>(address), V6_SIZE);
+    ACE_INET_Addr::set(reinterpret_cast<const sockaddr_in*>(address), kV6Size);
   } else {
     TERN_THROW_SITE("standard", "CEndpoint::CEndpoint")
         .message("Cannot construct endpoint.")
@@ -87,7 +85,6 @@ std::string CEndpoint::string() const {
 }
 
 void CEndpoint::set(std::string text) {
-  const std::string whole = text;
   // npos for a missing character lies beyond every position, as the grammar
   // wants.
   const std::size_t colon = text.find(':');
@@ -115,7 +112,7 @@ void CEndpoint::set(std::string text) {
     if (text.empty()) {
       TERN_THROW_SITE("standard", "CEndpoint::set")
           .message("Cannot create endpoint.")
-          .reason("Text '%1' is not a valid ip address or host name.", whole)
+          .reason("Text '%1' is not a valid ip address or host name.", text)
           .raise();
     }
     host = text.substr(0, colon);
@@ -142,7 +139,7 @@ void CEndpoint::set(std::string text) {
     CHostInfo info;
     if (!info.resolve(host, 2) || info.addresses.empty()) {
       TERN_THROW_SITE("standard", "CEndpoint::set")
-          .message("Failed to resolve host name '%1'.", whole)
+          .message("Failed to resolve host name '%1'.", text)
           .reason("Name does not resolve.")
           .raise();
     }
@@ -154,9 +151,9 @@ void CEndpoint::set(std::string text) {
 
 int CEndpoint::protocol_family() const {
   switch (get_size()) {
-  case V4_SIZE:
+  case kV4Size:
     return AF_INET;
-  case V6_SIZE:
+  case kV6Size:
     return AF_INET6;
   default:
     TERN_THROW_SITE("standard", "CEndpoint::protocol_family")
@@ -169,10 +166,10 @@ int CEndpoint::protocol_family() const {
 const CIPAddress& CEndpoint::ip_address() const {
   const void* raw = get_addr();
   switch (get_size()) {
-  case V4_SIZE:
+  case kV4Size:
     cache_ = CIPAddress(static_cast<const sockaddr_in*>(raw)->sin_addr);
     return cache_;
-  case V6_SIZE:
+  case kV6Size:
     cache_ = CIPAddress(static_cast<const sockaddr_in6*>(raw)->sin6_addr);
     return cache_;
   default:
@@ -190,13 +187,13 @@ void CEndpoint::ip_address(const CIPAddress& address) {
     v4.sin_family = AF_INET;
     v4.sin_port = netPort;
     std::memcpy(&v4.sin_addr, address.raw_addr(), sizeof v4.sin_addr);
-    ACE_INET_Addr::set(&v4, V4_SIZE);
+    ACE_INET_Addr::set(&v4, kV4Size);
   } else if (address.type() == 6) {
     sockaddr_in6 v6{};
     v6.sin6_family = AF_INET6;
     v6.sin6_port = netPort;
     std::memcpy(&v6.sin6_addr, address.raw_addr(), sizeof v6.sin6_addr);
-    ACE_INET_Addr::set(reinterpret_cast<const sockaddr_in*>(&v6), V6_SIZE);
+    ACE_INET_Addr::set(reinterpret_cast<const sockaddr_in*>(&v6), kV6Size);
   } else {
     TERN_THROW_SITE("standard", "CEndpoint::ip_address")
         .message("Cannot set endpoint address.")
@@ -211,35 +208,33 @@ uint16_t CEndpoint::net_port() const {
   return static_cast<const sockaddr_in*>(get_addr())->sin_port;
 }
 
-void CEndpoint::net_port(uint16_t port) {
-  static_cast<sockaddr_in*>(get_addr())->sin_port = port;
-}
+void CEndpoint::net_port(uint16_t port) { static_cast<sockaddr_in*>(get_addr())->sin_port = port; }
 
 uint16_t CEndpoint::port() const { return ntohs(net_port()); }
 
 void CEndpoint::port(uint16_t port) { net_port(htons(port)); }
 
 uint32_t CEndpoint::flow_info() const {
-  if (get_size() != V6_SIZE)
+  if (get_size() != kV6Size)
     return 0;
   return ntohl(static_cast<const sockaddr_in6*>(get_addr())->sin6_flowinfo);
 }
 
 void CEndpoint::flow_info(uint32_t flow) {
-  if (get_size() == V6_SIZE)
+  if (get_size() == kV6Size)
     static_cast<sockaddr_in6*>(get_addr())->sin6_flowinfo = htonl(flow);
 }
 
 // The scope id is an interface index, which the system keeps in host byte
 // order; storing it converted would name another interface.
 uint32_t CEndpoint::scope_id() const {
-  if (get_size() != V6_SIZE)
+  if (get_size() != kV6Size)
     return 0;
   return static_cast<const sockaddr_in6*>(get_addr())->sin6_scope_id;
 }
 
 void CEndpoint::scope_id(uint32_t scope) {
-  if (get_size() == V6_SIZE)
+  if (get_size() == kV6Size)
     static_cast<sockaddr_in6*>(get_addr())->sin6_scope_id = scope;
 }
 
@@ -290,13 +285,9 @@ bool CEndpoint::operator<(const CEndpoint& other) const {
 
 bool CEndpoint::operator>(const CEndpoint& other) const { return other < *this; }
 
-bool CEndpoint::operator<=(const CEndpoint& other) const {
-  return *this < other || *this == other;
-}
+bool CEndpoint::operator<=(const CEndpoint& other) const { return *this < other || *this == other; }
 
-bool CEndpoint::operator>=(const CEndpoint& other) const {
-  return *this > other || *this == other;
-}
+bool CEndpoint::operator>=(const CEndpoint& other) const { return *this > other || *this == other; }
 
 CMessage& operator<<(CMessage& message, const CEndpoint& endpoint) {
   return message << endpoint.string();

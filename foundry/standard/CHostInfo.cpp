@@ -83,8 +83,8 @@ bool CHostInfo::reverse(CIPAddress address) {
     return true;
   }
 
-  const hostent* record = gethostbyaddr(raw, static_cast<socklen_t>(address.raw_len()),
-                                        v4 ? AF_INET : AF_INET6);
+  const hostent* record =
+      gethostbyaddr(raw, static_cast<socklen_t>(address.raw_len()), v4 ? AF_INET : AF_INET6);
   if (record == nullptr)
     return false;
   _fill(record);

@@ -335,7 +335,7 @@ std::string CIPAddress::fat_string() const {
   }
   if (type_ == kTypeV6) {
     unsigned groups[8];
-    for (int i = 0; i < 8; ++i)
+    for (std::size_t i = 0; i < 8; ++i)
       groups[i] = static_cast<unsigned>(v6_[2 * i] << 8 | v6_[2 * i + 1]);
     std::snprintf(buffer, sizeof buffer, "%04x:%04x:%04x:%04x:%04x:%04x:%04x:%04x", groups[0],
                   groups[1], groups[2], groups[3], groups[4], groups[5], groups[6], groups[7]);

@@ -19,12 +19,14 @@ CMessage& CMessage::operator=(const CMessage& other) {
   return *this;
 }
 
+// clang-format off
 CMessage& CMessage::operator<<(int32_t value) { args_.push(value); return *this; }
 CMessage& CMessage::operator<<(uint32_t value) { args_.push(value); return *this; }
 CMessage& CMessage::operator<<(long value) { args_.push(value); return *this; }
 CMessage& CMessage::operator<<(unsigned long value) { args_.push(value); return *this; }
 CMessage& CMessage::operator<<(const char* value) { args_.pushs(value); return *this; }
 CMessage& CMessage::operator<<(const std::string& value) { args_.push(value); return *this; }
+// clang-format on
 
 const std::string& CMessage::text() {
   text_ = format_;

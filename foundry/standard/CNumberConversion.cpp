@@ -174,7 +174,7 @@ int64_t CNumberConversion::toInt64(const std::string& text, int radix) {
 // their own method names) and then check the range. The sized forms name the
 // width in their reason text; the C type names pass it as an argument.
 #define TERN_NARROW(Name, Type, Base, ...)                                                         \
-  Type CNumberConversion::Name(const std::string& text, int radix) {                              \
+  Type CNumberConversion::Name(const std::string& text, int radix) {                               \
     const auto value = Base(text, radix);                                                          \
     if (!fits<Type>(value))                                                                        \
       TERN_STATIC_THROW_SITE("standard", "CNumberConversion::" #Name)                              \

@@ -113,15 +113,14 @@ ssize_t CSockDgram::send(const void* buffer, size_t length, const CEndpoint& des
   return ACE_SOCK_Dgram::send(buffer, length, to, flags | MSG_NOSIGNAL);
 }
 
-ssize_t CSockDgram::send(const void* buffer, size_t length, const CEndpoint& destination,
-                         int flags, const ACE_Time_Value* timeout) const {
+ssize_t CSockDgram::send(const void* buffer, size_t length, const CEndpoint& destination, int flags,
+                         const ACE_Time_Value* timeout) const {
   const CEndpoint to = mappedFor(*this, destination);
   return ACE_SOCK_Dgram::send(buffer, length, to, flags | MSG_NOSIGNAL, timeout);
 }
 
-ssize_t CSockDgram::send_blocked(const void* buffer, size_t length,
-                                 const CEndpoint& destination, int flags,
-                                 const ACE_Time_Value& wait) const {
+ssize_t CSockDgram::send_blocked(const void* buffer, size_t length, const CEndpoint& destination,
+                                 int flags, const ACE_Time_Value& wait) const {
   const CEndpoint to = mappedFor(*this, destination);
   const int sendFlags = flags | MSG_NOSIGNAL;
   const ssize_t sent = ACE_SOCK_Dgram::send(buffer, length, to, sendFlags);

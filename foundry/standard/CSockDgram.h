@@ -67,10 +67,9 @@ public:
                const ACE_Time_Value* timeout) const;
   /// Sends once; when that would block or timed out, waits up to `wait`
   /// for writability and sends exactly once more, giving that result.
-  ssize_t send_blocked(const void* buffer, size_t length, const CEndpoint& destination,
-                       int flags,
-                       const ACE_Time_Value& wait =
-                           ACE_Time_Value(CSockStream::SEND_WAIT_SECONDS)) const;
+  ssize_t
+  send_blocked(const void* buffer, size_t length, const CEndpoint& destination, int flags,
+               const ACE_Time_Value& wait = ACE_Time_Value(CSockStream::kSendWaitSeconds)) const;
 
   /// The address the socket is bound to (getsockname), whatever the form
   /// `local` held before. 0 on success; -1 (also for a handle of another

@@ -24,7 +24,7 @@ namespace tern {
 class CSockStream : public ACE_SOCK_Stream {
 public:
   /// How long send_blocked waits for writability before its last attempt.
-  static constexpr time_t SEND_WAIT_SECONDS = 180;
+  static constexpr time_t kSendWaitSeconds = 180;
 
   /// A stream with no handle.
   CSockStream() = default;
@@ -39,7 +39,7 @@ public:
   /// Throws "Cannot transmit buffer." (reason "Invalid handle.") when the
   /// first attempt would block and the stream has no handle.
   ssize_t send_blocked(const void* buffer, size_t length, int flags,
-                       const ACE_Time_Value& wait = ACE_Time_Value(SEND_WAIT_SECONDS)) const;
+                       const ACE_Time_Value& wait = ACE_Time_Value(kSendWaitSeconds)) const;
 
   /// Waits up to `wait` until `handle` can take data: 1 when it can, 0 when
   /// the time ran out, -1 on failure (errno set; EBADF for no handle).

@@ -211,7 +211,9 @@ void CStat::findFiles(const std::string& directory, const std::string& pattern,
 
   for (int i = 0; i < count; ++i) {
     const std::string name = list[i]->d_name;
-    const std::string path = directory + "/" + name;
+    std::string path = directory;
+    path += '/';
+    path += name;
     struct stat status;
     if (!statOf(path, status))
       continue;

@@ -112,7 +112,8 @@ void CStringMap::operator+=(const std::string& text) { parse(text); }
 
 void CStringMap::operator+=(const CStringMap& other) {
   if (this == &other) {
-    const CStringMap copy(other);
+    // A real copy: walking this map while adding to it would not end.
+    const CStringMap copy(other); // NOLINT(performance-unnecessary-copy-initialization)
     *this += copy;
     return;
   }
@@ -137,7 +138,8 @@ void CStringMap::set(const CStringMap& other) {
 
 void CStringMap::add(const CStringMap& other) {
   if (this == &other) {
-    const CStringMap copy(other);
+    // A real copy: walking this map while adding to it would not end.
+    const CStringMap copy(other); // NOLINT(performance-unnecessary-copy-initialization)
     add(copy);
     return;
   }

@@ -20,8 +20,8 @@
 
 #include "standard/CException.h"
 
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>

@@ -133,10 +133,9 @@ namespace {
 // line feed.
 std::string asctimeText(const struct tm& fields) {
   char text[64];
-  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04lld",
-                kDayNames[fields.tm_wday], kMonthNames[fields.tm_mon], fields.tm_mday,
-                fields.tm_hour, fields.tm_min, fields.tm_sec,
-                static_cast<long long>(fields.tm_year) + 1900);
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04lld", kDayNames[fields.tm_wday],
+                kMonthNames[fields.tm_mon], fields.tm_mday, fields.tm_hour, fields.tm_min,
+                fields.tm_sec, static_cast<long long>(fields.tm_year) + 1900);
   return text;
 }
 

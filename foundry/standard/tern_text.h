@@ -130,8 +130,7 @@ bool last_token(std::string& text, char delimiter, std::string& token, char quot
 
 /// Appends the tokens of the character-delimited next_token to `list`, in
 /// order; the list is not cleared. "a,,b" gives "a", "", "b"; "a," gives "a".
-void split(const std::string& text, std::vector<std::string>& list, char delimiter,
-           char quote = 0);
+void split(const std::string& text, std::vector<std::string>& list, char delimiter, char quote = 0);
 
 //===-- Wide texts --------------------------------------------------------===//
 

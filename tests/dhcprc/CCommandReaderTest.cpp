@@ -122,7 +122,8 @@ TEST(CCommandReaderTest, ReadErrorsAreFailures) {
   CCommandReader fileReader(unused);
   // Opens, but reading address 0 of the process's memory fails with EIO.
   ASSERT_TRUE(fileReader.openFile("/proc/self/mem"));
-  EXPECT_EQ(readFailure(fileReader), "Cannot read input file '/proc/self/mem'. (Input/output error)");
+  EXPECT_EQ(readFailure(fileReader),
+            "Cannot read input file '/proc/self/mem'. (Input/output error)");
 
   const int directory = open("/tmp", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(directory, 0);

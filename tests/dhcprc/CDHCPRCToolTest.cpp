@@ -27,6 +27,7 @@ struct Outcome {
 // run() may rewrite its arguments, as it does a process's argv.
 Outcome runTool(std::vector<std::string>& args, std::ostream* out = nullptr) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args)
     argv.push_back(&arg[0]);
   argv.push_back(nullptr);
@@ -45,6 +46,7 @@ TEST(CDHCPRCToolTest, DecisionsBeforeAnyConnection) {
     std::string outStart;
     std::string err;
   } rows[] = {
+      // clang-format off
       {{"dhcprc", "-e"}, 1, "",
        "Error parsing command line arguments. (Missing argument for parameter '-e'.)\n"},
       {{"dhcprc", "--help", "-e", "x", "-f", "/tmp"}, 0,
@@ -55,7 +57,9 @@ TEST(CDHCPRCToolTest, DecisionsBeforeAnyConnection) {
        "Cannot deserialize number from text. (Value '70000' overflows 16 bits.)\n"},
       {{"client", "--port", "65536", "-e", "x"}, 1, "",
        "Cannot deserialize number from text. (Value '65536' overflows 16 bits.)\n"},
-      {{"dhcprc", "-f", "/tmp", "-e", "x"}, 1, "", "Cannot open input file '/tmp'. (Is a directory).\n"},
+      {{"dhcprc", "-f", "/tmp", "-e", "x"}, 1, "",
+       "Cannot open input file '/tmp'. (Is a directory).\n"},
+      // clang-format on
   };
   for (Row& row : rows) {
     SCOPED_TRACE(row.args[1]);
@@ -97,7 +101,8 @@ TEST(CDHCPRCToolTest, PasswordArgumentIsOverwrittenInPlace) {
       {{"dhcprc", "-p", "secret", "--help"}, {"dhcprc", "-p", "xxxxxx", "--help"}},
       {{"dhcprc", "--pass", "secret", "--help"}, {"dhcprc", "--pass", "xxxxxx", "--help"}},
       {{"dhcprc", "--pass=se=cret", "--help"}, {"dhcprc", "--pass=xxxxxxx", "--help"}},
-      {{"dhcprc", "-px", "secret", "-p", "two", "--help"}, {"dhcprc", "-px", "xxxxxx", "-p", "xxx", "--help"}},
+      {{"dhcprc", "-px", "secret", "-p", "two", "--help"},
+       {"dhcprc", "-px", "xxxxxx", "-p", "xxx", "--help"}},
       // As the parser reads them: "-p" is the user name and "secret" the server.
       {{"dhcprc", "-u", "-p", "secret", "--help"}, {"dhcprc", "-u", "-p", "secret", "--help"}},
       {{"dhcprc", "--help", "-p", "secret"}, {"dhcprc", "--help", "-p", "secret"}},

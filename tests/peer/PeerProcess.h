@@ -66,6 +66,7 @@ public:
 
     // Built before the fork: the child of a threaded process may not allocate.
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (std::string& a : all)
       argv.push_back(&a[0]);
     argv.push_back(nullptr);

@@ -61,7 +61,7 @@ sockaddr_storage loopback(bool v6, uint16_t port, socklen_t& length) {
 }
 
 struct Datagram {
-  std::string from;  // sender address without port
+  std::string from; // sender address without port
   std::string text;
 };
 
@@ -79,8 +79,8 @@ std::vector<Datagram> query(uint16_t port, const std::string& text, int waitMs =
     char buffer[512];
     sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
-    ssize_t n = recvfrom(s.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                         &fromLength);
+    ssize_t n =
+        recvfrom(s.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 0)
       break;
     char host[INET6_ADDRSTRLEN] = "";
@@ -149,8 +149,7 @@ bool closedByPeer(int fd) {
 }
 
 void sendBytes(int fd, const std::string& bytes) {
-  ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
 }
 
 // ---- what a client computes ------------------------------------------------------
@@ -159,10 +158,10 @@ struct Client {
   std::string user = "admin";
   std::string password = "secret";
   // Faults a broken client could have:
-  bool terminateUser = false;      // writes a zero byte after the name
-  bool ignoreFlag = false;         // leaves byte 254 alone and keys with 7 bytes
-  bool blockByBlock = false;       // enciphers the challenge block by block
-  size_t keyLength = 0;            // when not 0: cuts the key here instead
+  bool terminateUser = false; // writes a zero byte after the name
+  bool ignoreFlag = false;    // leaves byte 254 alone and keys with 7 bytes
+  bool blockByBlock = false;  // enciphers the challenge block by block
+  size_t keyLength = 0;       // when not 0: cuts the key here instead
 };
 
 BF_KEY keyFor(const Client& c, bool longKey) {
@@ -214,7 +213,7 @@ std::string pad(std::string text) {
 TEST(RConsolePeer, AnswersThePortQueryWithItsConfiguredReply) {
   struct Row {
     std::vector<std::string> args;
-    std::string expected;  // "{tcp}" = the peer's TCP port
+    std::string expected; // "{tcp}" = the peer's TCP port
   } rows[] = {
       {{}, "{tcp}"},
       {{"--clear"}, "{tcp},clear"},
@@ -274,6 +273,7 @@ TEST(RConsolePeer, AcceptsExactlyTheCorrectLoginBlock) {
     Client client;
     bool accepted;
   } rows[] = {
+      // clang-format off
       {"default", {}, {}, true},
       {"empty password keyed as a blank", {"--password", ""}, {"admin", ""}, true},
       {"password cut to 7 bytes", {"--password", "secretpassword"}, {"admin", "secretpassword"},
@@ -292,6 +292,7 @@ TEST(RConsolePeer, AcceptsExactlyTheCorrectLoginBlock) {
       {"challenge not chained", {}, {"admin", "secret", false, false, true}, false},
       {"key not cut", {"--password", "secretpassword"},
        {"admin", "secretpassword", false, false, false, 8}, false},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -315,8 +316,7 @@ TEST(RConsolePeer, AcceptsExactlyTheCorrectLoginBlock) {
     EXPECT_EQ(perBlock(readBytes(s.fd, pad(header).size()), schedule, BF_DECRYPT), pad(header));
     sendBytes(s.fd, perBlock(pad("show\tversion\n\n"), schedule, BF_ENCRYPT));
     const std::string response = "code=ack\nmessage=show\\tversion\n\n";
-    EXPECT_EQ(perBlock(readBytes(s.fd, pad(response).size()), schedule, BF_DECRYPT),
-              pad(response));
+    EXPECT_EQ(perBlock(readBytes(s.fd, pad(response).size()), schedule, BF_DECRYPT), pad(response));
     EXPECT_THAT(peer.log(), HasSubstr("login accepted"));
   }
 }
@@ -386,7 +386,7 @@ TEST(RConsolePeer, GeneratesLargeResponses) {
     ++records;
   size_t lines = static_cast<size_t>(std::count(bulk.begin(), bulk.end(), '\n'));
   EXPECT_GT(records, 500u);
-  EXPECT_EQ(lines, records * 6 + 3);  // five lines and a "-" line each, then the last record
+  EXPECT_EQ(lines, records * 6 + 3); // five lines and a "-" line each, then the last record
 
   sendBytes(s.fd, "huge 50000\n\n");
   std::string huge = readResponse(s.fd);
@@ -402,7 +402,7 @@ TEST(RConsolePeer, DeliversInPiecesWhenAsked) {
   int reads = 0;
   std::string block = readBytes(s.fd, 1024, &reads);
   EXPECT_EQ(block.size(), 1024u);
-  EXPECT_GE(reads, 5);  // 11 pieces 20 ms apart
+  EXPECT_GE(reads, 5); // 11 pieces 20 ms apart
 }
 
 TEST(RConsolePeer, ClosesWhereAsked) {
@@ -419,7 +419,7 @@ TEST(RConsolePeer, ClosesWhereAsked) {
     EXPECT_EQ(readBytes(s.fd, 100), "code=ack\nm");
   }
   {
-    PeerProcess peer({"--close-after", "13"});  // inside the second cipher block
+    PeerProcess peer({"--close-after", "13"}); // inside the second cipher block
     Sock s(connectTo(peer.tcpPort()));
     BF_KEY schedule;
     sendBytes(s.fd, answerLogin(readBytes(s.fd, 1024), Client{}, schedule));
@@ -444,8 +444,7 @@ TEST(RConsolePeer, ResetsWhereAsked) {
 
 // Several messages leave in one write, each padded on its own.
 TEST(RConsolePeer, SendsHeaderAndRecordsAsSeparateMessagesWhenAsked) {
-  PeerProcess peer({"--header-message", "Hello\\n", "--header-message", "\\n",
-                    "--split-records"});
+  PeerProcess peer({"--header-message", "Hello\\n", "--header-message", "\\n", "--split-records"});
   Sock s(connectTo(peer.tcpPort()));
   BF_KEY schedule;
   sendBytes(s.fd, answerLogin(readBytes(s.fd, 1024), Client{}, schedule));

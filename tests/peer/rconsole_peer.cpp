@@ -173,7 +173,7 @@ const size_t kMaxUserBytes = 250;
 const size_t kShortKey = 7;
 const size_t kLongKey = 75;
 const size_t kMaxKeySchedule = 56;
-const size_t kFlushSize = 64 * 1024;
+const size_t kFlushSize = size_t{64} * 1024;
 
 struct Options {
   std::string bind = "127.0.0.1";
@@ -200,7 +200,7 @@ struct Options {
   unsigned chunkDelayMs = 1;
   long long closeLoginAfter = -1;
   long long closeAfter = -1;
-  bool reset = false;  // at the --close-after cut: reset instead of closing
+  bool reset = false; // at the --close-after cut: reset instead of closing
   std::string scriptFile;
   std::vector<std::string> naks;
   unsigned sessions = 0;
@@ -249,11 +249,13 @@ std::string unescape(const std::string& text) {
     }
     char c = text[++i];
     switch (c) {
+    // clang-format off
     case 'n': out += '\n'; break;
     case 'r': out += '\r'; break;
     case 't': out += '\t'; break;
     case '0': out += '\0'; break;
     case '\\': out += '\\'; break;
+    // clang-format on
     case 'x':
       if (i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
         out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
@@ -275,10 +277,12 @@ std::string escapeText(const std::string& text) {
   out.reserve(text.size());
   for (unsigned char c : text) {
     switch (c) {
+    // clang-format off
     case '\n': out += "\\n"; break;
     case '\r': out += "\\r"; break;
     case '\t': out += "\\t"; break;
     case '\\': out += "\\\\"; break;
+    // clang-format on
     default:
       if (c < 0x20 || c >= 0x7F) {
         out += "\\x";
@@ -548,10 +552,10 @@ private:
       if (answer[i] == expected[i])
         continue;
       const char* where = i < kMaxUserBytes ? "user name area"
-                          : i < 254       ? "server bytes 250..253"
-                          : i == 254      ? "byte 254 (long-key answer)"
-                          : i == 255      ? "byte 255 (long-key flag)"
-                                          : "challenge";
+                          : i < 254         ? "server bytes 250..253"
+                          : i == 254        ? "byte 254 (long-key answer)"
+                          : i == 255        ? "byte 255 (long-key flag)"
+                                            : "challenge";
       logLine("login refused: byte %zu (%s) is 0x%02X, expected 0x%02X", i, where, answer[i],
               expected[i]);
       return false;
@@ -566,7 +570,7 @@ private:
       static const std::string line = "This login header goes on and on and never ends.\n";
       logLine("sending a login header without end");
       while (!dead_)
-        write(line);  // leaves in whole blocks as the buffer fills
+        write(line); // leaves in whole blocks as the buffer fills
       return;
     }
     if (opt_.headerMessages.empty()) {
@@ -605,12 +609,12 @@ private:
   }
 
   void serveCommands() {
-    std::vector<uint8_t> raw;  // enciphered bytes short of a whole block
-    std::string text;          // deciphered text not yet consumed
-    size_t start = 0;          // first byte of the current command in `text`
-    size_t scanned = 0;        // bytes of `text` already searched for "\n\n"
-    uint64_t textOffset = 0;   // stream offset of text[0]
-    uint64_t paddingEnd = 0;   // zero bytes before this stream offset are padding
+    std::vector<uint8_t> raw; // enciphered bytes short of a whole block
+    std::string text;         // deciphered text not yet consumed
+    size_t start = 0;         // first byte of the current command in `text`
+    size_t scanned = 0;       // bytes of `text` already searched for "\n\n"
+    uint64_t textOffset = 0;  // stream offset of text[0]
+    uint64_t paddingEnd = 0;  // zero bytes before this stream offset are padding
     uint8_t buffer[16384];
 
     for (;;) {
@@ -754,7 +758,7 @@ private:
                      unsigned long long units) {
     const unsigned long kPeriodUnits = 512;
     flush(false);
-    if (!out_.empty()) {  // not on a block boundary: no cached blocks fit
+    if (!out_.empty()) { // not on a block boundary: no cached blocks fit
       for (unsigned long long i = 0; i < units && !dead_; ++i)
         write(make(static_cast<unsigned long>(i % kPeriodUnits)));
       return;
@@ -1054,8 +1058,8 @@ int main(int argc, char** argv) {
     spoofSocket = openBound(makeAddress("127.0.0.2", localPort(udp)), SOCK_DGRAM);
 
   uint16_t tcpPort = localPort(tcp);
-  std::string reply = options.replySet ? options.reply
-                                       : std::string("{tcp}") + (options.clear ? ",clear" : "");
+  std::string reply =
+      options.replySet ? options.reply : std::string("{tcp}") + (options.clear ? ",clear" : "");
   reply = replaceAll(reply, "{tcp}", std::to_string(tcpPort));
 
   auto portsLine = [&](pid_t pid) {
@@ -1080,7 +1084,7 @@ int main(int argc, char** argv) {
     if (null >= 0) {
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);  // the caller may wait for the end of these pipes
+      dup2(null, STDERR_FILENO); // the caller may wait for the end of these pipes
       close(null);
     }
   } else {

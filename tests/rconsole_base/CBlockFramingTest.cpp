@@ -18,9 +18,8 @@ CBlowfish keyed(const std::string& key) {
 }
 
 TEST(CBlockFramingTest, PaddedLength) {
-  const std::size_t rows[][2] = {{0, 8},   {1, 8},   {7, 8},   {8, 8},
-                                 {9, 16},  {15, 16}, {16, 16}, {17, 24},
-                                 {16384, 16384}};
+  const std::size_t rows[][2] = {{0, 8},   {1, 8},   {7, 8},   {8, 8},        {9, 16},
+                                 {15, 16}, {16, 16}, {17, 24}, {16384, 16384}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row[0]);
     EXPECT_EQ(CBlockFraming::paddedLength(row[0]), row[1]);
@@ -29,19 +28,22 @@ TEST(CBlockFramingTest, PaddedLength) {
 
 TEST(CBlockFramingTest, EachBlockIsEncipheredAlone) {
   const CBlowfish cipher = keyed("secret");
+  const std::string plain = "same8byt"
+                            "same8byt"
+                            "other8by";
   unsigned char data[24];
-  std::memcpy(data, "same8byt" "same8byt" "other8by", 24);
+  std::memcpy(data, plain.data(), sizeof data);
   CBlockFraming::encipher(cipher, data, sizeof data);
   EXPECT_EQ(0, std::memcmp(data, data + 8, 8));
   EXPECT_NE(0, std::memcmp(data, data + 16, 8));
 
   unsigned char single[8];
-  std::memcpy(single, "other8by", 8);
+  std::memcpy(single, plain.data() + 16, sizeof single);
   cipher.encrypt(single, 8, CBlowfish::MODE_CBC);
   EXPECT_EQ(0, std::memcmp(data + 16, single, 8));
 
   CBlockFraming::decipher(cipher, data, sizeof data);
-  EXPECT_EQ(0, std::memcmp(data, "same8byt" "same8byt" "other8by", 24));
+  EXPECT_EQ(0, std::memcmp(data, plain.data(), sizeof data));
 }
 
 // Blocks are independent, so a receiver can decipher any whole number of
@@ -84,7 +86,9 @@ TEST(CBlockFramingTest, DropPaddingKeepsTheTextOfEveryBlock) {
        "code=nak\nmessage=no\n-\ncode=ack\nmessage=yes\n\n"},
       {"zero bytes inside a block", framed("a" + z + "b"), "a" + z + "b"},
       {"a zero first in its block", z + "bcdefgh", z + "bcdefgh"},
+      // clang-format off
       {"a short last block", "abcdefgh" "ij" + z, "abcdefgh" "ij"},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

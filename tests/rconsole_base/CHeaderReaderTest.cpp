@@ -20,6 +20,7 @@ TEST(CHeaderReaderTest, EndsAtTheFirstEmptyLineHoweverItArrives) {
   };
   const std::string z(1, '\0');
   const Row rows[] = {
+      // clang-format off
       {"one read", {"Welcome\n\n"}, CHeaderReader::DONE, "Welcome\n\n", ""},
       {"the empty line across reads", {"Hello\n", "\n"}, CHeaderReader::DONE, "Hello\n\n", ""},
       {"in many reads", {"He", "llo\nwor", "ld\n", "\nco"}, CHeaderReader::DONE,
@@ -32,6 +33,7 @@ TEST(CHeaderReaderTest, EndsAtTheFirstEmptyLineHoweverItArrives) {
       {"no empty line yet", {"Hello\n", "world\n"}, CHeaderReader::MORE, "Hello\nworld\n", ""},
       {"a line feed apart", {"Hello\n", "x\n"}, CHeaderReader::MORE, "Hello\nx\n", ""},
       {"nothing read", {""}, CHeaderReader::MORE, "", ""},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -59,8 +61,8 @@ TEST(CHeaderReaderTest, HeaderLongerThanTheLimitFails) {
     CHeaderReader::Status status;
   };
   const Row rows[] = {
-      {"just within", CHeaderReader::LIMIT - 1, CHeaderReader::DONE},
-      {"one byte over", CHeaderReader::LIMIT, CHeaderReader::TOO_LONG},
+      {"just within", CHeaderReader::kLimit - 1, CHeaderReader::DONE},
+      {"one byte over", CHeaderReader::kLimit, CHeaderReader::TOO_LONG},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -76,7 +78,7 @@ TEST(CHeaderReaderTest, HeaderLongerThanTheLimitFails) {
     for (std::size_t at = 0; at < header.size() && status == CHeaderReader::MORE; at += 16384)
       status = reader.feed(header.data() + at, std::min<std::size_t>(16384, header.size() - at));
     EXPECT_EQ(status, row.status);
-    EXPECT_LE(reader.header().size(), CHeaderReader::LIMIT);
+    EXPECT_LE(reader.header().size(), CHeaderReader::kLimit);
     EXPECT_EQ(reader.feed("\n\n", 2), row.status);
   }
 
@@ -85,12 +87,12 @@ TEST(CHeaderReaderTest, HeaderLongerThanTheLimitFails) {
   const std::string chunk(16384, 'x');
   CHeaderReader::Status status = CHeaderReader::MORE;
   std::size_t fed = 0;
-  while (status == CHeaderReader::MORE && fed < 2 * CHeaderReader::LIMIT) {
+  while (status == CHeaderReader::MORE && fed < 2 * CHeaderReader::kLimit) {
     status = reader.feed(chunk.data(), chunk.size());
     fed += chunk.size();
   }
   EXPECT_EQ(status, CHeaderReader::TOO_LONG);
-  EXPECT_EQ(fed, CHeaderReader::LIMIT + chunk.size());
+  EXPECT_EQ(fed, CHeaderReader::kLimit + chunk.size());
 
   reader.clear();
   EXPECT_EQ(reader.feed("ok\n\n", 4), CHeaderReader::DONE);

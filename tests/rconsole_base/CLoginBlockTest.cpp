@@ -17,11 +17,11 @@ using Block = std::vector<unsigned char>;
 // A block as a server might send it: every byte distinct from its
 // neighbours, the long-key flag as asked.
 Block serverBlock(bool longKey) {
-  Block block(CLoginBlock::SIZE);
+  Block block(CLoginBlock::kSize);
   for (std::size_t i = 0; i < block.size(); ++i)
     block[i] = static_cast<unsigned char>(i * 7 + 3);
-  block[CLoginBlock::LONG_KEY_ACCEPTED] = 0x5A;
-  block[CLoginBlock::LONG_KEY_FLAG] = longKey ? 0x80 : 0;
+  block[CLoginBlock::kLongKeyAccepted] = 0x5A;
+  block[CLoginBlock::kLongKeyFlag] = longKey ? 0x80 : 0;
   return block;
 }
 

@@ -240,7 +240,11 @@ TEST(CRConsoleClientSessionTest, LoginKeyAndUserName) {
        "admin",
        true,
        "short key of 7 bytes"},
-      {"empty password keyed as one blank", {"--password", " "}, "", "admin", true,
+      {"empty password keyed as one blank",
+       {"--password", " "},
+       "",
+       "admin",
+       true,
        "short key of 1 bytes"},
       {"user name cut to 250 bytes",
        {"--user", longUser.substr(0, 250)},
@@ -465,7 +469,8 @@ TEST(CRConsoleClientSessionTest, HeaderWithoutEndIsCutOff) {
   PeerProcess peer({"--endless-header"});
   RecordingClient client;
   tern::CException e = thrownBy<tern::CException>([&] { client.connect(serverOf(peer)); });
-  EXPECT_EQ(e.text(), "Failed to read the login header. (The header is longer than 1048576 bytes.)");
+  EXPECT_EQ(e.text(),
+            "Failed to read the login header. (The header is longer than 1048576 bytes.)");
   EXPECT_EQ(e.function(), "CRConsoleClient::_readHeader");
   EXPECT_EQ(client.header, "");
 }
@@ -504,8 +509,7 @@ TEST(CRConsoleClientSessionTest, CloseMidResponse) {
     ASSERT_TRUE(client.connect(serverOf(peer)));
     EXPECT_EQ(client.sendCommand("list"), CRConsoleClient::RESULT_CLOSED);
     EXPECT_EQ(client.getRecordCount(), 2u);
-    EXPECT_EQ(client.records,
-              (std::vector<std::string>{kListRecords[0], kListRecords[1]}));
+    EXPECT_EQ(client.records, (std::vector<std::string>{kListRecords[0], kListRecords[1]}));
     EXPECT_EQ(client.getLastMessage(), "second");
     EXPECT_EQ(client.printed, kListResponse.substr(0, delivered));
   }

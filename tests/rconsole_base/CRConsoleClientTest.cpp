@@ -1,6 +1,6 @@
 //===- CRConsoleClientTest.cpp - The console client object without a peer -===//
-#include "rconsole_base/CExNoResponse.h"
 #include "rconsole_base/CRConsoleClient.h"
+#include "rconsole_base/CExNoResponse.h"
 
 #include "standard/CThrowSite.h"
 
@@ -59,9 +59,14 @@ TEST(CRConsoleClientTest, PrepareCommandEndsWithOneEmptyLine) {
     const char* sent;
   };
   const Row rows[] = {
-      {"show\n\n\n", "show\n\n"}, {"show", "show\n\n"},       {"", "\n\n"},
-      {"\n", "\n\n"},             {"show\r", "show\r\n\n"},   {"a\nb\n", "a\nb\n\n"},
-      {"a\n\r\n", "a\n\r\n\n"},   {"show\n\n", "show\n\n"},
+      {"show\n\n\n", "show\n\n"},
+      {"show", "show\n\n"},
+      {"", "\n\n"},
+      {"\n", "\n\n"},
+      {"show\r", "show\r\n\n"},
+      {"a\nb\n", "a\nb\n\n"},
+      {"a\n\r\n", "a\n\r\n\n"},
+      {"show\n\n", "show\n\n"},
   };
   OpenClient client;
   for (const Row& row : rows) {
@@ -98,7 +103,9 @@ TEST(CRConsoleClientTest, NoResponseExceptionIsACException) {
   EXPECT_EQ(empty.severity(), 0);
 
   try {
-    TERN_STATIC_THROW_SITE("rconsole_base", "test").message("Cannot connect.").raise<CExNoResponse>();
+    TERN_STATIC_THROW_SITE("rconsole_base", "test")
+        .message("Cannot connect.")
+        .raise<CExNoResponse>();
   } catch (tern::CException& e) {
     EXPECT_NE(dynamic_cast<CExNoResponse*>(&e), nullptr);
     EXPECT_EQ(e.text(), "Cannot connect.");

@@ -57,11 +57,7 @@ const std::vector<Row>& rows() {
        1,
        0},
       {"a dash line inside a record ends it", "a=1\nb=2\n-c=3\n\n", {"a=1\nb=2\n", "c=3\n"}, 1, 0},
-      {"records after the end marker are still cut",
-       "a=1\n\nb=2\n-c",
-       {"a=1\n", "b=2\n"},
-       0,
-       1},
+      {"records after the end marker are still cut", "a=1\n\nb=2\n-c", {"a=1\n", "b=2\n"}, 0, 1},
       {"empty response line", "\n\n", {"\n"}, 0, 0},
       {"zero bytes stay in records",
        std::string("a=1\0\0\n-b\0\n\n", 11),
@@ -206,7 +202,7 @@ namespace {
 // Large records leave the buffer by a different road than small ones; the
 // records that share a chunk with them must come out the same either way.
 TEST(CRecordBufferTest, LargeRecordsComeOutWhole) {
-  const std::string large = "message=" + std::string(200 * 1024, 'x') + "\n";
+  const std::string large = "message=" + std::string(std::size_t{200} * 1024, 'x') + "\n";
   // The end marker is followed by the start of a further, unfinished record.
   const std::string text = large + "-small=1\n-" + large + "\nafter=1";
   const std::vector<std::string> expected = {large, "small=1\n", large};

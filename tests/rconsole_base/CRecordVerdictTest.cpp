@@ -11,6 +11,7 @@
 namespace {
 
 using tern::CRecordVerdict;
+using namespace std::string_literals;
 
 TEST(CRecordVerdictTest, JudgesByCodeAndMessage) {
   struct Row {
@@ -47,7 +48,7 @@ TEST(CRecordVerdictTest, JudgesByCodeAndMessage) {
 
 TEST(CRecordVerdictTest, ZeroBytesOfThePaddingDoNotHideKeys) {
   // An enciphered message's zero padding lands between two lines.
-  const std::string record("code=ack\n\0\0\0\0\0message=padded\n", 30);
+  const std::string record = "code=ack\n\0\0\0\0\0message=padded\n\0"s;
   std::string lastMessage;
   EXPECT_EQ(CRecordVerdict::judge(record, lastMessage), CRecordVerdict::ACK);
   EXPECT_EQ(lastMessage, "padded");

@@ -224,14 +224,14 @@ TEST(CBlowfishTest, LoginBlockVector) {
 TEST(CBlowfishTest, KeyScheduleUsesFirst56BytesCyclically) {
   const Bytes key = pattern(80, 7);
   const Bytes data = pattern(64);
-  const Bytes first56 = encryptedCopy(keyed(Bytes(key.begin(), key.begin() + 56)), data,
-                                      CBlowfish::MODE_CBC);
+  const Bytes first56 =
+      encryptedCopy(keyed(Bytes(key.begin(), key.begin() + 56)), data, CBlowfish::MODE_CBC);
 
   for (size_t len : {57u, 58u, 72u, 80u}) {
     SCOPED_TRACE(len);
-    EXPECT_EQ(encryptedCopy(keyed(Bytes(key.begin(), key.begin() + len)), data,
-                            CBlowfish::MODE_CBC),
-              first56);
+    EXPECT_EQ(
+        encryptedCopy(keyed(Bytes(key.begin(), key.begin() + len)), data, CBlowfish::MODE_CBC),
+        first56);
   }
   // The 56th byte still counts.
   EXPECT_NE(encryptedCopy(keyed(Bytes(key.begin(), key.begin() + 55)), data, CBlowfish::MODE_CBC),
@@ -240,9 +240,9 @@ TEST(CBlowfishTest, KeyScheduleUsesFirst56BytesCyclically) {
   // The key repeats cyclically over the 18 words of the P-array.
   EXPECT_EQ(encryptedCopy(keyed(Bytes{0x5A}), data, CBlowfish::MODE_CBC),
             encryptedCopy(keyed(Bytes(56, 0x5A)), data, CBlowfish::MODE_CBC));
-  EXPECT_EQ(encryptedCopy(keyed(Bytes{1, 2, 3}), data, CBlowfish::MODE_CBC),
-            encryptedCopy(keyed(Bytes{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}), data,
-                          CBlowfish::MODE_CBC));
+  EXPECT_EQ(
+      encryptedCopy(keyed(Bytes{1, 2, 3}), data, CBlowfish::MODE_CBC),
+      encryptedCopy(keyed(Bytes{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}), data, CBlowfish::MODE_CBC));
 
   // A copy carries the whole schedule; a new init replaces it whole.
   CBlowfish cipher = keyed(Bytes{1, 2, 3});
@@ -267,7 +267,8 @@ TEST(CBlowfishTest, RoundTripsInBothModesAndForms) {
       cipher.decrypt(inPlace.data(), len, mode);
       EXPECT_EQ(inPlace, plain);
 
-      const Bytes source = plain;
+      // Its own copy, so that a write into the source shows against `plain`.
+      const Bytes source = plain; // NOLINT(performance-unnecessary-copy-initialization)
       Bytes out(len, 0xEE);
       cipher.encrypt(source.data(), out.data(), len, mode);
       EXPECT_EQ(source, plain);
@@ -470,8 +471,13 @@ TEST(CBlowfishTest, EnciphersTextsIntoWholeBlocksAndBack) {
     size_t size;
   };
   const Row rows[] = {
-      {"", 8}, {"a", 8}, {"1234567", 8}, {"12345678", 16}, {"123456789012345", 16},
-      {"1234567890123456", 24}, {std::string(1000, 'x'), 1008},
+      {"", 8},
+      {"a", 8},
+      {"1234567", 8},
+      {"12345678", 16},
+      {"123456789012345", 16},
+      {"1234567890123456", 24},
+      {std::string(1000, 'x'), 1008},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -635,14 +641,16 @@ TEST_F(CBlowfishKeyFileTest, RefusedKeyFilesKeepTheKeySchedule) {
     int errorCode;
   };
   const Row rows[] = {
-      {"k", 1025, "Cannot initialize blowfish cipher from key file '" + at("k") +
-                      "'. (Key file is invalid.)", 0},
+      {"k", 1025,
+       "Cannot initialize blowfish cipher from key file '" + at("k") + "'. (Key file is invalid.)",
+       0},
       {"k", 0, "Cannot initialize blowfish cipher with key length 0. (Key cannot be empty.)", 0},
       // The length is checked before the file is looked at.
       {"missing", 0, "Cannot initialize blowfish cipher with key length 0. (Key cannot be empty.)",
        0},
-      {"missing", 16, "Cannot open blowfish key file '" + at("missing") +
-                          "'. (No such file or directory)", ENOENT},
+      {"missing", 16,
+       "Cannot open blowfish key file '" + at("missing") + "'. (No such file or directory)",
+       ENOENT},
       // It is opened for writing too, which a directory refuses.
       {"dir", 16, "Cannot open blowfish key file '" + at("dir") + "'. (Is a directory)", EISDIR},
   };

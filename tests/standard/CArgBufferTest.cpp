@@ -139,7 +139,10 @@ TEST(CArgBufferTest, CopyThatRunsOutOfMemoryFreesWhatItCopied) {
     void (*copy)(const CMessage::Arguments& source);
   } rows[] = {
       {"CArgBuffer::CArgBuffer", 2,
-       [](const CMessage::Arguments& from) { CMessage::Arguments copy(from); }},
+       // The copy is what runs out of memory.
+       [](const CMessage::Arguments& from) {
+         CMessage::Arguments copy(from); // NOLINT(performance-unnecessary-copy-initialization)
+       }},
       {"CArgBuffer::operator=", 3, // the target's own string first
        [](const CMessage::Arguments& from) {
          CMessage::Arguments target;

@@ -48,9 +48,7 @@ std::string parseArgs(CArgParser& parser, const std::vector<std::string>& args) 
   return thrownText([&] { parser.parse(static_cast<int32_t>(args.size() + 1), argv.data()); });
 }
 
-Entries entriesOf(const CArgParser& parser) {
-  return Entries(parser.begin(), parser.end());
-}
+Entries entriesOf(const CArgParser& parser) { return Entries(parser.begin(), parser.end()); }
 
 std::string joined(const std::vector<std::string>& args) {
   std::string text;
@@ -193,8 +191,8 @@ TEST(CArgParserTest, RegistrationRules) {
   // A second registration of a name changes nothing.
   parser.addParam("Other", "port", 'q', CArgParser::ARG_NONE, -1);
   // A flag cannot take a bare position.
-  CException e = thrownBy(
-      [&] { parser.addParam("Verbose", "verbose", 'v', CArgParser::ARG_NONE, 0); });
+  CException e =
+      thrownBy([&] { parser.addParam("Verbose", "verbose", 'v', CArgParser::ARG_NONE, 0); });
   EXPECT_EQ(e.text(),
             "Cannot register parameter 'verbose'. (Parameter has contradictory properties.)");
   EXPECT_EQ(e.function(), "CArgParser::addParam");
@@ -256,8 +254,8 @@ TEST(CArgParserTest, UsageColumnsAreNotCut) {
   EXPECT_EQ(parser.usage(),
             // Names in capitals sort first.
             "--Z" + blanks.substr(0, 17) + "Capitals first" + blanks.substr(0, 36) + "\n" +
-            // An empty description still fills its 50 columns.
-            "--abcdefghijklmnop" + blanks.substr(0, 2) + blanks.substr(0, 50) + "\n" +
-            // A left column of 23 runs straight into the description.
-            "--abcdefghijklmnopq, -xd" + blanks.substr(0, 49) + "\n");
+                // An empty description still fills its 50 columns.
+                "--abcdefghijklmnop" + blanks.substr(0, 2) + blanks.substr(0, 50) + "\n" +
+                // A left column of 23 runs straight into the description.
+                "--abcdefghijklmnopq, -xd" + blanks.substr(0, 49) + "\n");
 }

@@ -86,10 +86,10 @@ TEST(CBitShiftTest, NegativeCountFailsAndChangesNothing) {
     const char* function;
   };
   const Row rows[] = {
-      {&CBitShift::left, -1,
-       "Cannot left shift by -1 bits. (Negative shift is not supported.)", "CBitShift::left"},
-      {&CBitShift::right, -1,
-       "Cannot right shift by -1 bits. (Negative shift is not supported.)", "CBitShift::right"},
+      {&CBitShift::left, -1, "Cannot left shift by -1 bits. (Negative shift is not supported.)",
+       "CBitShift::left"},
+      {&CBitShift::right, -1, "Cannot right shift by -1 bits. (Negative shift is not supported.)",
+       "CBitShift::right"},
       // The count is shown as a 32-bit number: its low 32 bits.
       {&CBitShift::left, -(int64_t{1} << 32) - 7,
        "Cannot left shift by -7 bits. (Negative shift is not supported.)", "CBitShift::left"},

@@ -33,8 +33,8 @@ TEST(CBufferTest, SmallRequestsStayInlineAndLargerOnesGetExactHeapBlocks) {
     size_t capacity;
     bool inlineStorage;
   };
-  const Row rows[] = {{0, 64, true}, {10, 64, true}, {64, 64, true}, {65, 65, false},
-                      {1000, 1000, false}};
+  const Row rows[] = {
+      {0, 64, true}, {10, 64, true}, {64, 64, true}, {65, 65, false}, {1000, 1000, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.requested);
     Buffer buffer(row.requested);
@@ -146,8 +146,8 @@ TEST(CBufferTest, ComparesTheBytesInUseAsUnsigned) {
       {{1, 2}, {1, 2}, 0},
       {{1, 2}, {1, 2, 0}, -1}, // a prefix is smaller
       {{}, {0}, -1},
-      {{0x80}, {0x7F}, 1},     // unsigned bytes
-      {{1, 3}, {1, 2, 9}, 1},  // the first difference decides before the length
+      {{0x80}, {0x7F}, 1},    // unsigned bytes
+      {{1, 3}, {1, 2, 9}, 1}, // the first difference decides before the length
       {{0x00, 0xFF}, {0x01}, -1},
   };
   for (const Row& row : rows) {
@@ -162,7 +162,7 @@ TEST(CBufferTest, ComparesTheBytesInUseAsUnsigned) {
     EXPECT_EQ(a > b, row.order > 0);
     EXPECT_EQ(a <= b, row.order <= 0);
     EXPECT_EQ(a >= b, row.order >= 0);
-    EXPECT_EQ(b < a, row.order > 0);
+    EXPECT_EQ((b < a), row.order > 0);
   }
 
   // Bytes beyond the size take no part.

@@ -75,9 +75,9 @@ TEST(CEndpointTest, GrammarResolvesNamesThatAreNoLiteral) {
   };
   const Row rows[] = {
       {"localhost", 0},
-      {"localhost:8080", 8080},  // a name without dots and a port
-      {"127.1:8080", 8080},      // dotted, not a strict dotted quad: resolved
-      {"[localhost]:99", 99},    // a bracketed name
+      {"localhost:8080", 8080}, // a name without dots and a port
+      {"127.1:8080", 8080},     // dotted, not a strict dotted quad: resolved
+      {"[localhost]:99", 99},   // a bracketed name
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -124,7 +124,8 @@ TEST(CEndpointTest, DefaultIsTheIPv6AnyAddress) {
 
 TEST(CEndpointTest, ConstructionForms) {
   CEndpoint fromText(std::string("[2001:db8::5]:443"));
-  CEndpoint copy(fromText);
+  // The copy constructor is one of the forms under test.
+  CEndpoint copy(fromText); // NOLINT(performance-unnecessary-copy-initialization)
   EXPECT_EQ(copy.string(), "[2001:db8::5]:443");
   EXPECT_TRUE(copy == fromText);
 
@@ -309,7 +310,7 @@ TEST(CEndpointTest, ComparisonByAddressThenPortThenScope) {
     EXPECT_EQ(row.a > row.b, row.order > 0);
     EXPECT_EQ(row.a <= row.b, row.order <= 0);
     EXPECT_EQ(row.a >= row.b, row.order >= 0);
-    EXPECT_EQ(row.b < row.a, row.order > 0);
+    EXPECT_EQ((row.b < row.a), row.order > 0);
   }
 }
 

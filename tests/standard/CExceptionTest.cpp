@@ -154,8 +154,13 @@ TEST(CExceptionTest, SeverityMask) {
     const char* names;
     uint32_t mask;
   } rows[] = {
-      {"", 0},        {" info , warning ", 3}, {"error,", 4},    {"all", 0xFFFFFFFFu},
-      {"info,*", 0xFFFFFFFFu}, {"audit,debug,verbose", 56}, {"error,warning,info", 7},
+      {"", 0},
+      {" info , warning ", 3},
+      {"error,", 4},
+      {"all", 0xFFFFFFFFu},
+      {"info,*", 0xFFFFFFFFu},
+      {"audit,debug,verbose", 56},
+      {"error,warning,info", 7},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.names);
@@ -168,8 +173,8 @@ TEST(CExceptionTest, SeverityMaskRefusesUnknownNames) {
     const char* names;
     const char* token;
   } rows[] = {
-      {"Error", "Error"}, {"info,,debug", ""}, {",info", ""}, {"info;debug", "info;debug"},
-      {"  bogus  ,info", "bogus"},
+      {"Error", "Error"},           {"info,,debug", ""},         {",info", ""},
+      {"info;debug", "info;debug"}, {"  bogus  ,info", "bogus"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.names);

@@ -73,8 +73,7 @@ TEST_F(CFileReaderTest, HandsOnRecordsWithTheLineThatEndedThem) {
       {"blanks and tabs end a record", "x\n \t \ny\n", {"start", "2:x\n", "4:y\n", "finish"}},
       {"only comments", "#one\n  #two\n", {"start", "finish"}},
       {"a final comment without line feed", "a\n#c", {"start", "2:a\n", "finish"}},
-      {"carriage returns", "a=1\r\nb=2\r\n\r\nc\r\n",
-       {"start", "3:a=1\nb=2\n", "5:c\n", "finish"}},
+      {"carriage returns", "a=1\r\nb=2\r\n\r\nc\r\n", {"start", "3:a=1\nb=2\n", "5:c\n", "finish"}},
       {"not a comment after text", "a # b\n", {"start", "2:a # b\n", "finish"}},
   };
   for (const Row& row : rows) {
@@ -153,8 +152,10 @@ TEST_F(CFileReaderTest, ADirectoryIsNoFile) {
     std::string path;
   };
   const Row rows[] = {
+      // clang-format off
       {"sub", dir_ + "/sub"},
       {"", dir_ + "/"}, // an empty file name names the directory itself
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("file '") + row.file + "'");
@@ -178,12 +179,12 @@ TEST(CFileReaderPathTest, JoinsDirectoryAndFileWithOneSeparator) {
       {"/etc/app/", "msg.txt", "/etc/app/msg.txt"},
       {"C:\\app\\", "msg.txt", "C:\\app/msg.txt"},
       {"/etc/app / \\", "  msg.txt", "/etc/app/msg.txt"},
-      {"/etc/app", "/tmp/m", "/tmp/m"},      // two or more characters: the path alone
+      {"/etc/app", "/tmp/m", "/tmp/m"}, // two or more characters: the path alone
       {"/etc/app", "\\\\srv\\m", "\\\\srv\\m"},
-      {"/etc/app", "/", "/etc/app/"},        // a single slash is dropped
+      {"/etc/app", "/", "/etc/app/"}, // a single slash is dropped
       {"/etc/app", "", "/etc/app/"},
       {"", "m", "/m"},
-      {"/etc/app", " /x", "/x"},            // blanks go before the test
+      {"/etc/app", " /x", "/x"}, // blanks go before the test
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.directory) + " + " + row.file);

@@ -57,7 +57,8 @@ TEST(CGeneralPtrTest, DeletesThePointeeOnceWhenTheLastOwnerGoes) {
     Counted& reached = *owner;
     EXPECT_EQ(&reached, raw);
     {
-      CGeneralPtr<Counted> second(owner);
+      // A second owner, not a reference: its end must not delete the pointee.
+      CGeneralPtr<Counted> second(owner); // NOLINT(performance-unnecessary-copy-initialization)
       EXPECT_EQ(second.get(), raw);
     }
     EXPECT_EQ(deaths, 0);
@@ -82,7 +83,8 @@ TEST(CGeneralPtrTest, OwnersAreCountedUnderTheCountLock) {
     std::atomic<bool> copied{false};
     ASSERT_EQ(owner.countLock().acquire(), 0);
     std::thread other([&] {
-      Pointer copy(owner);
+      // Taking the count lock is the point of the copy.
+      Pointer copy(owner); // NOLINT(performance-unnecessary-copy-initialization)
       copied = true;
     });
     // The pause only gives a copy that ignores the lock time to show it; a

@@ -99,6 +99,7 @@ TEST(CHexStoreTest, BadDigitsThrowAndKeepThePairsReadBefore) {
     Bytes kept;
   };
   const Row rows[] = {
+      // clang-format off
       {"0G", "G", {}},
       {"-0A", "-", {}},
       {"GZ", "G", {}},          // the first character is converted first
@@ -106,6 +107,7 @@ TEST(CHexStoreTest, BadDigitsThrowAndKeepThePairsReadBefore) {
       {"0", "", {}},
       {"0A-1", "", {0x0A}},
       {"12-x4", "x", {0x12}},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

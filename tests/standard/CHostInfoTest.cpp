@@ -101,6 +101,7 @@ struct HostInfoProbe : CHostInfo {
 
 std::vector<std::string> texts(const std::vector<CIPAddress>& addresses) {
   std::vector<std::string> result;
+  result.reserve(addresses.size());
   for (const CIPAddress& address : addresses)
     result.push_back(address.string());
   return result;
@@ -129,6 +130,7 @@ TEST(CHostInfoTest, ReorderPutsThePreferredTypeFirstAndReversesTheRest) {
     std::vector<std::string> expected;
   };
   const Row rows[] = {
+      // clang-format off
       {{"2001:db8::a", "192.0.2.2", "2001:db8::c", "192.0.2.4"}, 0,
        {"192.0.2.2", "192.0.2.4", "2001:db8::c", "2001:db8::a"}},
       {{"2001:db8::a", "192.0.2.2", "2001:db8::c", "192.0.2.4"}, 1,
@@ -142,6 +144,7 @@ TEST(CHostInfoTest, ReorderPutsThePreferredTypeFirstAndReversesTheRest) {
       {{"127.0.0.1", "::1"}, 1, {"::1", "127.0.0.1"}},
       {{"192.0.2.1", "192.0.2.2", "192.0.2.3"}, 1, {"192.0.2.3", "192.0.2.2", "192.0.2.1"}},
       {{}, 0, {}},
+      // clang-format on
   };
   for (const Row& row : rows) {
     HostInfoProbe info;

@@ -290,7 +290,7 @@ TEST(CIPAddressArithmeticTest, PrefixLengthFromMask) {
     uint32_t length;
   };
   const Row rows[] = {
-      {"255.255.255.0", 24}, {"128.0.0.0", 1},  {"255.255.255.254", 31},
+      {"255.255.255.0", 24}, {"128.0.0.0", 1},      {"255.255.255.254", 31},
       {"255.255.0.0", 16},   {"255.255.240.0", 20},
   };
   for (const Row& row : rows) {
@@ -298,8 +298,8 @@ TEST(CIPAddressArithmeticTest, PrefixLengthFromMask) {
     EXPECT_EQ(CIPAddress::prefixLenFromMask(CIPAddress(row.mask)), row.length);
   }
 
-  const char* const invalid[] = {"255.255.0.255", "0.255.255.255", "0.0.0.1",
-                                 "255.255.255.253", "0.0.0.0", "255.255.255.255"};
+  const char* const invalid[] = {"255.255.0.255",   "0.255.255.255", "0.0.0.1",
+                                 "255.255.255.253", "0.0.0.0",       "255.255.255.255"};
   for (const char* mask : invalid) {
     SCOPED_TRACE(mask);
     CException e = thrownBy([&] { CIPAddress::prefixLenFromMask(CIPAddress(mask)); });

@@ -33,6 +33,7 @@ TEST(CIPAddressTest, ReadsStrictDottedQuads) {
     const char* standard;
   };
   const Row rows[] = {
+      // clang-format off
       {"192.168.001.010", "192.168.1.10"},
       {"010.0.0.1", "10.0.0.1"}, // decimal, never octal
       {"000.000.000.000", "0.0.0.0"},
@@ -40,6 +41,7 @@ TEST(CIPAddressTest, ReadsStrictDottedQuads) {
       {"255.255.255.255", "255.255.255.255"},
       {"1.2.3.4", "1.2.3.4"},
       {"099.199.249.255", "99.199.249.255"},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -82,9 +84,8 @@ TEST(CIPAddressTest, RefusesEverythingButADottedQuadOrIPv6Text) {
 
     CIPAddress address("10.0.0.1");
     CException e = thrownBy([&] { address.fromString(text); });
-    EXPECT_EQ(e.text(),
-              "Cannot create an ip address. (Text '" + std::string(text) +
-                  "' is not a valid IP address.)");
+    EXPECT_EQ(e.text(), "Cannot create an ip address. (Text '" + std::string(text) +
+                            "' is not a valid IP address.)");
     // A refused text leaves an address of unknown type that holds nothing.
     EXPECT_EQ(address.type(), 255);
     EXPECT_FALSE(address.isValid());
@@ -294,11 +295,13 @@ TEST(CIPAddressTest, CastKind) {
     int32_t kind;
   };
   const Row rows[] = {
-      {"0.0.0.0", 3},         {"255.255.255.255", 2}, {"224.0.0.0", 1},
-      {"239.255.255.255", 1}, {"230.1.2.3", 1},       {"223.255.255.255", 0},
-      {"240.0.0.0", 0},       {"10.0.0.1", 0},        {"::", 3},
-      {"ff02::1", 1},         {"ff00::", 1},          {"fe80::1", 0},
-      {"::1", 0},             {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", 2},
+      {"0.0.0.0", 3},   {"255.255.255.255", 2},
+      {"224.0.0.0", 1}, {"239.255.255.255", 1},
+      {"230.1.2.3", 1}, {"223.255.255.255", 0},
+      {"240.0.0.0", 0}, {"10.0.0.1", 0},
+      {"::", 3},        {"ff02::1", 1},
+      {"ff00::", 1},    {"fe80::1", 0},
+      {"::1", 0},       {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -436,8 +439,12 @@ TEST(CIPAddressTest, IsAMessageArgumentAndAnObject) {
 }
 
 TEST(CIPAddressTest, IsValidTextNeverThrows) {
-  const std::string texts[] = {"", std::string(5000, '1'), std::string(5000, ':'),
-                               std::string("1.2.3.4\0", 8), "::1%eth0", "\xff\xfe:"};
+  const std::string texts[] = {"",
+                               std::string(5000, '1'),
+                               std::string(5000, ':'),
+                               std::string("1.2.3.4\0", 8),
+                               "::1%eth0",
+                               "\xff\xfe:"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 20));
     bool valid = true;

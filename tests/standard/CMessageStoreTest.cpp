@@ -77,6 +77,7 @@ TEST_F(CMessageStoreTest, KeepsOnlyTheTextsOfTheChosenLocales) {
   CMessageStore store;
   store.setLocales("de_DE, fr_FR");
   store.execute(dir_, "messages.txt");
+  // clang-format off
   expectTranslations(store, {
       {"Cannot open file '%1'.", "de_DE", 1001, "Datei '%1' fehlt."},
       // it_IT was not chosen and en_US was not kept: the message stays.
@@ -87,26 +88,31 @@ TEST_F(CMessageStoreTest, KeepsOnlyTheTextsOfTheChosenLocales) {
       {"Not in the catalogue.", "de_DE", -1, "Not in the catalogue."},
       {"cannot read.", "fr_FR", -1, "cannot read."}, // the lookup is exact
   });
+  // clang-format on
 }
 
 TEST_F(CMessageStoreTest, WithoutLocalesOnlyNumbersAreSet) {
   CMessageStore store;
   store.execute(dir_, "messages.txt");
+  // clang-format off
   expectTranslations(store, {
       {"Cannot open file '%1'.", "de_DE", 1001, "Cannot open file '%1'."},
       {"Empty in German.", "de_DE", 7, "Empty in German."},
   });
+  // clang-format on
 }
 
 TEST_F(CMessageStoreTest, AStarKeepsEveryLocaleEnglishIncluded) {
   CMessageStore store;
   store.setLocales("*");
   store.execute(dir_, "messages.txt");
+  // clang-format off
   expectTranslations(store, {
       {"Cannot open file '%1'.", "it_IT", 1001, "File '%1' mancante."},
       {"Cannot open file '%1'.", "xx_XX", 1001, "Cannot open file '%1'."},
       {"Empty in German.", "de_DE", 7, "Empty in German."},
   });
+  // clang-format on
 }
 
 TEST_F(CMessageStoreTest, ExceptionsRenderThroughTheStore) {
@@ -117,7 +123,8 @@ TEST_F(CMessageStoreTest, ExceptionsRenderThroughTheStore) {
   store.execute(dir_, "more.txt");
   CException e;
   try {
-    TERN_STATIC_THROW_SITE("standard", "test").message("Cannot open file '%1'.", "a.txt")
+    TERN_STATIC_THROW_SITE("standard", "test")
+        .message("Cannot open file '%1'.", "a.txt")
         .reason("Gone.")
         .raise();
   } catch (const CException& caught) {
@@ -134,11 +141,13 @@ TEST_F(CMessageStoreTest, LaterRecordsReplaceEarlierOnesWhole) {
   store.setLocales("de_DE,fr_FR");
   store.execute(dir_, "first.txt");
   store.execute(dir_, "second.txt");
+  // clang-format off
   expectTranslations(store, {
       {"Hello.", "de_DE", 2, "Servus."},
       {"Hello.", "fr_FR", 2, "Hello."}, // the French text went with the old record
       {"Ignored second key.", "de_DE", -1, "Ignored second key."},
   });
+  // clang-format on
 }
 
 TEST_F(CMessageStoreTest, BadRecordsEndLoadingAndKeepWhatCameBefore) {
@@ -155,10 +164,12 @@ TEST_F(CMessageStoreTest, BadRecordsEndLoadingAndKeepWhatCameBefore) {
     EXPECT_EQ(e.className(), "tern::CMessageStore*");
     EXPECT_EQ(e.errorCode(), 0);
   }
+  // clang-format off
   expectTranslations(store, {
       {"Kept.", "en_US", 1, "Kept."},
       {"Never read.", "en_US", -1, "Never read."},
   });
+  // clang-format on
 
   // The edge from the other side: a record ending at line 2, then line 3.
   write("short.txt", "x=1\ny=2\n\n");

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 
 using tern::CException;
 using tern::CNumberConversion;
@@ -24,19 +25,19 @@ namespace {
 // that one table can hold rows of all widths.
 using Reader = std::function<std::string(const std::string&, int)>;
 
-#define READER(fn)                                                                                 \
-  {                                                                                                \
-#fn, [](const std::string& text, int radix) {                                                  \
-      return std::to_string(CNumberConversion::fn(text, radix));                                   \
-    }                                                                                              \
-  }
+template <auto read>
+std::string decimal(const std::string& text, int radix) {
+  return std::to_string(read(text, radix));
+}
+
+using Entry = std::pair<const std::string, Reader>;
+#define READER(fn) Entry(#fn, decimal<CNumberConversion::fn>)
 
 const std::map<std::string, Reader>& readers() {
   static const std::map<std::string, Reader> all = {
-      READER(toUInt64), READER(toInt64),  READER(toUInt32), READER(toInt32),
-      READER(toUInt16), READER(toInt16),  READER(toUInt8),  READER(toInt8),
-      READER(toULong),  READER(toLong),   READER(toUInt),   READER(toInt),
-      READER(toUShort), READER(toShort),
+      READER(toUInt64), READER(toInt64), READER(toUInt32), READER(toInt32), READER(toUInt16),
+      READER(toInt16),  READER(toUInt8), READER(toInt8),   READER(toULong), READER(toLong),
+      READER(toUInt),   READER(toInt),   READER(toUShort), READER(toShort),
   };
   return all;
 }
@@ -119,22 +120,33 @@ TEST(CNumberConversionTest, RefusesTextsWithTheSpecifiedTexts) {
     int expectedCode;
   } rows[] = {
       // A '-' anywhere is refused by the unsigned readings before reading.
-      {"toUInt64", "4-2", 10, "Cannot deserialize number from text. (Invalid format '4-2' appears signed.)",
+      {"toUInt64", "4-2", 10,
+       "Cannot deserialize number from text. (Invalid format '4-2' appears signed.)",
        "CNumberConversion::toUInt64", 0},
-      {"toUInt64", "-1", 10, "Cannot deserialize number from text. (Invalid format '-1' appears signed.)",
+      {"toUInt64", "-1", 10,
+       "Cannot deserialize number from text. (Invalid format '-1' appears signed.)",
        "CNumberConversion::toUInt64", 0},
       // Narrower conversions fail inside the 64-bit reading under its name.
-      {"toUInt8", "-1", 10, "Cannot deserialize number from text. (Invalid format '-1' appears signed.)",
+      {"toUInt8", "-1", 10,
+       "Cannot deserialize number from text. (Invalid format '-1' appears signed.)",
        "CNumberConversion::toUInt64", 0},
-      {"toShort", "abc", 10, "Cannot deserialize number 'abc' from text.", "CNumberConversion::toInt64", 0},
+      {"toShort", "abc", 10, "Cannot deserialize number 'abc' from text.",
+       "CNumberConversion::toInt64", 0},
       // Not read to the end: the message names the text and has no reason.
-      {"toUInt64", "42 ", 10, "Cannot deserialize number '42 ' from text.", "CNumberConversion::toUInt64", 0},
-      {"toUInt64", "   ", 10, "Cannot deserialize number '   ' from text.", "CNumberConversion::toUInt64", 0},
-      {"toUInt64", "+", 10, "Cannot deserialize number '+' from text.", "CNumberConversion::toUInt64", 0},
-      {"toUInt64", "0x1F", 10, "Cannot deserialize number '0x1F' from text.", "CNumberConversion::toUInt64", 0},
-      {"toUInt64", "12", 2, "Cannot deserialize number '12' from text.", "CNumberConversion::toUInt64", 0},
-      {"toInt64", "--1", 10, "Cannot deserialize number '--1' from text.", "CNumberConversion::toInt64", 0},
-      {"toInt64", "1-", 10, "Cannot deserialize number '1-' from text.", "CNumberConversion::toInt64", 0},
+      {"toUInt64", "42 ", 10, "Cannot deserialize number '42 ' from text.",
+       "CNumberConversion::toUInt64", 0},
+      {"toUInt64", "   ", 10, "Cannot deserialize number '   ' from text.",
+       "CNumberConversion::toUInt64", 0},
+      {"toUInt64", "+", 10, "Cannot deserialize number '+' from text.",
+       "CNumberConversion::toUInt64", 0},
+      {"toUInt64", "0x1F", 10, "Cannot deserialize number '0x1F' from text.",
+       "CNumberConversion::toUInt64", 0},
+      {"toUInt64", "12", 2, "Cannot deserialize number '12' from text.",
+       "CNumberConversion::toUInt64", 0},
+      {"toInt64", "--1", 10, "Cannot deserialize number '--1' from text.",
+       "CNumberConversion::toInt64", 0},
+      {"toInt64", "1-", 10, "Cannot deserialize number '1-' from text.",
+       "CNumberConversion::toInt64", 0},
       // A 64-bit range error carries the system's error code and its text.
       {"toUInt64", "18446744073709551616", 10,
        "Cannot deserialize number '18446744073709551616' from text. (" + rangeText() + ")",
@@ -146,38 +158,52 @@ TEST(CNumberConversionTest, RefusesTextsWithTheSpecifiedTexts) {
        "Cannot deserialize number '-9223372036854775809' from text. (" + rangeText() + ")",
        "CNumberConversion::toInt64", ERANGE},
       // Out of a narrower range: the conversion's own name and reason.
-      {"toUInt32", "4294967296", 10, "Cannot deserialize number from text. (Value '4294967296' overflows 32 bits.)",
+      {"toUInt32", "4294967296", 10,
+       "Cannot deserialize number from text. (Value '4294967296' overflows 32 bits.)",
        "CNumberConversion::toUInt32", 0},
-      {"toInt32", "2147483648", 10, "Cannot deserialize number from text. (Value '2147483648' overflows 32 bits.)",
+      {"toInt32", "2147483648", 10,
+       "Cannot deserialize number from text. (Value '2147483648' overflows 32 bits.)",
        "CNumberConversion::toInt32", 0},
-      {"toInt32", "-2147483649", 10, "Cannot deserialize number from text. (Value '-2147483649' overflows 32 bits.)",
+      {"toInt32", "-2147483649", 10,
+       "Cannot deserialize number from text. (Value '-2147483649' overflows 32 bits.)",
        "CNumberConversion::toInt32", 0},
-      {"toUInt16", "65536", 10, "Cannot deserialize number from text. (Value '65536' overflows 16 bits.)",
+      {"toUInt16", "65536", 10,
+       "Cannot deserialize number from text. (Value '65536' overflows 16 bits.)",
        "CNumberConversion::toUInt16", 0},
-      {"toInt16", "-32769", 10, "Cannot deserialize number from text. (Value '-32769' overflows 16 bits.)",
+      {"toInt16", "-32769", 10,
+       "Cannot deserialize number from text. (Value '-32769' overflows 16 bits.)",
        "CNumberConversion::toInt16", 0},
       {"toUInt8", "256", 10, "Cannot deserialize number from text. (Value '256' overflows 8 bits.)",
        "CNumberConversion::toUInt8", 0},
       {"toInt8", "128", 10, "Cannot deserialize number from text. (Value '128' overflows 8 bits.)",
        "CNumberConversion::toInt8", 0},
-      {"toInt8", "-129", 10, "Cannot deserialize number from text. (Value '-129' overflows 8 bits.)",
+      {"toInt8", "-129", 10,
+       "Cannot deserialize number from text. (Value '-129' overflows 8 bits.)",
        "CNumberConversion::toInt8", 0},
-      {"toULong", "4294967296", 10, "Cannot deserialize number from text. (Value '4294967296' overflows 32 bits.)",
+      {"toULong", "4294967296", 10,
+       "Cannot deserialize number from text. (Value '4294967296' overflows 32 bits.)",
        "CNumberConversion::toULong", 0},
-      {"toLong", "-2147483649", 10, "Cannot deserialize number from text. (Value '-2147483649' overflows 32 bits.)",
+      {"toLong", "-2147483649", 10,
+       "Cannot deserialize number from text. (Value '-2147483649' overflows 32 bits.)",
        "CNumberConversion::toLong", 0},
-      {"toUInt", "0x100000000", 0, "Cannot deserialize number from text. (Value '0x100000000' overflows 32 bits.)",
+      {"toUInt", "0x100000000", 0,
+       "Cannot deserialize number from text. (Value '0x100000000' overflows 32 bits.)",
        "CNumberConversion::toUInt", 0},
-      {"toInt", "2147483648", 10, "Cannot deserialize number from text. (Value '2147483648' overflows 32 bits.)",
+      {"toInt", "2147483648", 10,
+       "Cannot deserialize number from text. (Value '2147483648' overflows 32 bits.)",
        "CNumberConversion::toInt", 0},
-      {"toUShort", "65536", 10, "Cannot deserialize number from text. (Value '65536' overflows 16 bits.)",
+      {"toUShort", "65536", 10,
+       "Cannot deserialize number from text. (Value '65536' overflows 16 bits.)",
        "CNumberConversion::toUShort", 0},
-      {"toShort", "70000", 10, "Cannot deserialize number from text. (Value '70000' overflows 16 bits.)",
+      {"toShort", "70000", 10,
+       "Cannot deserialize number from text. (Value '70000' overflows 16 bits.)",
        "CNumberConversion::toShort", 0},
       // An unusable radix reads nothing, not even the empty text.
-      {"toUInt64", "", 1, "Cannot deserialize number '' from text. (" + CException::errorText(EINVAL) + ")",
+      {"toUInt64", "", 1,
+       "Cannot deserialize number '' from text. (" + CException::errorText(EINVAL) + ")",
        "CNumberConversion::toUInt64", EINVAL},
-      {"toInt16", "7", 37, "Cannot deserialize number '7' from text. (" + CException::errorText(EINVAL) + ")",
+      {"toInt16", "7", 37,
+       "Cannot deserialize number '7' from text. (" + CException::errorText(EINVAL) + ")",
        "CNumberConversion::toInt64", EINVAL},
   };
   for (const Row& row : rows) {
@@ -272,7 +298,10 @@ TEST(CNumberConversionTest, IsNumberNeverThrows) {
     bool expected;
   } rows[] = {
       {"", 10, false}, // unlike the conversions
-      {std::string("\0" "5", 2), 10, false},
+      {std::string("\0"
+                   "5",
+                   2),
+       10, false},
       {"42", 10, true},
       {" 42", 10, true},
       {"42 ", 10, false},
@@ -325,8 +354,8 @@ TEST(CNumberConversionTest, ObjectKeepsMagnitudeAndSign) {
 }
 
 TEST(CNumberConversionTest, InvalidObjectThrowsFromEveryAccessor) {
-  const char* texts[] = {"", "   ", "abc", "  5x", "+18446744073709551615",
-                         "-9223372036854775809", "4-2", "5 "};
+  const char* texts[] = {
+      "", "   ", "abc", "  5x", "+18446744073709551615", "-9223372036854775809", "4-2", "5 "};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     const CNumberConversion number(text, 10);

@@ -156,7 +156,7 @@ TEST_F(CSockDgramTest, TimedReceiveWithoutDatagramFails) {
   openOn(v6_, "[::ffff:127.0.0.1]:0");
   CEndpoint sender("192.0.2.1:7");
   char buffer[16];
-  const ACE_Time_Value limit(0, 300 * 1000);
+  const ACE_Time_Value limit(0, suseconds_t{300} * 1000);
   const auto start = Clock::now();
   const ssize_t n = v6_.recv(buffer, sizeof buffer, sender, 0, &limit);
   const int error = errno;

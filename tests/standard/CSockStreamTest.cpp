@@ -167,8 +167,8 @@ TEST_F(CSockStreamTest, WaitThatRunsOutGivesTheSecondAttemptsResult) {
   watchClientSends();
   std::vector<char> data(1000, 'x');
   const auto start = Clock::now();
-  const ssize_t sent = client_.send_blocked(data.data(), data.size(), 0,
-                                            ACE_Time_Value(0, 200 * 1000));
+  const ssize_t sent =
+      client_.send_blocked(data.data(), data.size(), 0, ACE_Time_Value(0, suseconds_t{200} * 1000));
   const int error = errno;
   const auto waited = Clock::now() - start;
 

@@ -48,6 +48,7 @@ protected:
 
 std::vector<std::string> sortedNames(const std::vector<CDirEnt>& entries) {
   std::vector<std::string> names;
+  names.reserve(entries.size());
   for (const CDirEnt& entry : entries)
     names.push_back(entry.name());
   std::sort(names.begin(), names.end());
@@ -107,14 +108,14 @@ TEST(WildcardMatchTest, FollowsTheGlobGrammar) {
       {"[ace]", "c", true},
       {"[ace]", "b", false},
       {"[\\]", "\\", true}, // no escapes inside a set
-      {"[ab", "b", true},    // the pattern ends inside the set
+      {"[ab", "b", true},   // the pattern ends inside the set
       {"[a-", "a", true},
       {"[a-", "-", false},
       {"[", "a", false},
-      {"[a-z]", "\xE9", false},     // 0xE9 is below 'a' as a signed byte
-      {"[\x80-a]", "\xE9", true},   //
-      {"[\x80-a]", "b", false},     //
-      {"A*", "abc", false},         // case matters
+      {"[a-z]", "\xE9", false},   // 0xE9 is below 'a' as a signed byte
+      {"[\x80-a]", "\xE9", true}, //
+      {"[\x80-a]", "b", false},   //
+      {"A*", "abc", false},       // case matters
       {"*[0-9]?.log", "app12.log", true},
       {"*[0-9]?.log", "app1x.log", true},
       {"*[0-9]?.log", "app.log", false},
@@ -218,7 +219,8 @@ TEST_F(CStatTest, RemovesFilesAndEmptyDirectories) {
   EXPECT_FALSE(CStat::exists(at("file")));
 
   CException missing = thrownBy([&] { CStat::rm(at("file")); });
-  EXPECT_EQ(missing.text(), "Failed to remove file '" + at("file") + "'. (No such file or directory)");
+  EXPECT_EQ(missing.text(),
+            "Failed to remove file '" + at("file") + "'. (No such file or directory)");
   EXPECT_EQ(missing.errorCode(), ENOENT);
   EXPECT_EQ(missing.function(), "CStat::rm");
   EXPECT_EQ(missing.className(), "static");

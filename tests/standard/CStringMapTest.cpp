@@ -37,9 +37,9 @@ TEST(CStringMapTest, KeyOrderBothWays) {
       {"A", "b", -1, -1},
       {"a", "B", 1, -1},
       {"a", "ab", -1, -1},
-      {"\xE9", "A", 1, -1},        // signed without case, unsigned with it
+      {"\xE9", "A", 1, -1}, // signed without case, unsigned with it
       {"\x80", "\xFF", -1, -1},
-      {"_", "a", -1, 1},            // letters fold to capitals: 'A' < '_'
+      {"_", "a", -1, 1}, // letters fold to capitals: 'A' < '_'
       {"", "\0"s, -1, -1},
       // A zero byte is an ordinary byte that no letter folds to.
       {"a\0x"s, "A\0y"s, 1, -1},
@@ -63,9 +63,9 @@ TEST(CStringMapTest, KeyOrderBothWays) {
 // "neither before the other" transitive too. Zero bytes are where a
 // comparison that stops early breaks it.
 TEST(CStringMapTest, KeyOrderIsAStrictWeakOrder) {
-  const std::vector<std::string> keys = {
-      "", "\0"s, "\0\0"s, "a", "A", "a\0"s, "A\0"s, "a\0\0"s, "a\0x"s, "A\0y"s, "a\0zz"s,
-      "ab", "AB", "abc", "abd", "aaa", "\xE9", "_", "b"};
+  const std::vector<std::string> keys = {"",       "\0"s,   "\0\0"s, "a",      "A",  "a\0"s, "A\0"s,
+                                         "a\0\0"s, "a\0x"s, "A\0y"s, "a\0zz"s, "ab", "AB",   "abc",
+                                         "abd",    "aaa",   "\xE9",  "_",      "b"};
   for (bool caseSensitive : {true, false}) {
     const less_string less{caseSensitive};
     auto same = [&](const std::string& a, const std::string& b) {
@@ -95,11 +95,15 @@ TEST(CStringMapTest, KeyOrderIsAStrictWeakOrder) {
 TEST(CStringMapTest, IterationFollowsTheKeyOrderThenInsertion) {
   const std::string text = "port=1\nb=5\n\xE9=3\nPort=2\nA=4\nPORT=6\n";
   tern::CStringMap insensitive(text, "\n", 0, true);
-  EXPECT_EQ(entries(insensitive), (Entries{{"\xE9", "3"}, {"A", "4"}, {"b", "5"},
-                                           {"port", "1"}, {"Port", "2"}, {"PORT", "6"}}));
+  EXPECT_EQ(
+      entries(insensitive),
+      (Entries{
+          {"\xE9", "3"}, {"A", "4"}, {"b", "5"}, {"port", "1"}, {"Port", "2"}, {"PORT", "6"}}));
   tern::CStringMap sensitive(text, "\n", 0, false);
-  EXPECT_EQ(entries(sensitive), (Entries{{"A", "4"}, {"PORT", "6"}, {"Port", "2"},
-                                         {"b", "5"}, {"port", "1"}, {"\xE9", "3"}}));
+  EXPECT_EQ(
+      entries(sensitive),
+      (Entries{
+          {"A", "4"}, {"PORT", "6"}, {"Port", "2"}, {"b", "5"}, {"port", "1"}, {"\xE9", "3"}}));
 }
 
 //===-- Parsing -----------------------------------------------------------===//
@@ -110,7 +114,7 @@ TEST(CStringMapTest, Parse) {
     std::string text;
     const char* separator;
     char terminator;
-    Entries expected;  // in iteration order of a case-sensitive map
+    Entries expected; // in iteration order of a case-sensitive map
   } rows[] = {
       {"lines", "a=1\nb=2\n", "\n", 0, {{"a", "1"}, {"b", "2"}}},
       {"blank lines dropped", "\n  a = 1 \n\n=\nx", "\n", 0, {{"", ""}, {"a", "1"}, {"x", ""}}},
@@ -219,7 +223,7 @@ TEST(CStringMapTest, LookupsReachTheFirstEntry) {
   EXPECT_FALSE(map.exists("none"));
   EXPECT_FALSE(map.hasValue("none"));
   EXPECT_EQ(map.get("none"), "");
-  EXPECT_EQ(&map.get("none"), &map.get("other"s));  // the one shared empty text
+  EXPECT_EQ(&map.get("none"), &map.get("other"s)); // the one shared empty text
   EXPECT_EQ(map.get("none", "127.0.0.1"), "127.0.0.1");
   EXPECT_EQ(map.size(), 4u);
   EXPECT_EQ(map["none"], "");
@@ -328,16 +332,16 @@ TEST(CStringMapTest, AddingMaps) {
 
   tern::CStringMap sum = left + right;
   EXPECT_EQ(entries(sum), (Entries{{"a", "1"}, {"a", "3"}, {"b", "2"}, {"c", "4"}}));
-  EXPECT_EQ(sum.getSeparator(), ";");  // the added map's separator
+  EXPECT_EQ(sum.getSeparator(), ";"); // the added map's separator
   EXPECT_EQ(entries(left), (Entries{{"a", "1"}, {"b", "2"}}));
 
-  left += left;  // doubles, and ends
+  left += left; // doubles, and ends
   EXPECT_EQ(entries(left), (Entries{{"a", "1"}, {"a", "1"}, {"b", "2"}, {"b", "2"}}));
 
   tern::CStringMap added("a=0\n");
   added.add(right);
   EXPECT_EQ(entries(added), (Entries{{"a", "0"}, {"a", "3"}, {"c", "4"}}));
-  EXPECT_EQ(added.getSeparator(), "\n");  // add keeps its own
+  EXPECT_EQ(added.getSeparator(), "\n"); // add keeps its own
   added.add(added);
   EXPECT_EQ(added.size(), 6u);
 }
@@ -364,11 +368,11 @@ TEST(CStringMapTest, IntegerGettersAndTheirDefaults) {
   const tern::CStringMap map("n=12\nbad=12x\nempty=\nneg=-5\n", "\n", 0, false);
   struct Row {
     const char* key;
-    const char* expected;  // getULong(key, 3) as text, or the exception's text
+    const char* expected; // getULong(key, 3) as text, or the exception's text
   } rows[] = {
       {"n", "12"},
       {"absent", "3"},
-      {"empty", "3"},  // an empty value counts as absent for a default
+      {"empty", "3"}, // an empty value counts as absent for a default
       {"bad", "Cannot deserialize number '12x' from text."},
       {"neg", "Cannot deserialize number from text. (Invalid format '-5' appears signed.)"},
   };
@@ -402,7 +406,7 @@ TEST(CStringMapTest, NarrowingKeepsTheLowBits) {
   EXPECT_EQ(map.getUShort("big", 67), 4464);
   EXPECT_EQ(map.getUShort("edge"), 0);
   EXPECT_EQ(map.getUShort("absent", 67), 67);
-  EXPECT_EQ(map.getUChar("big"), 112);  // 70000 = 0x11170
+  EXPECT_EQ(map.getUChar("big"), 112); // 70000 = 0x11170
   EXPECT_EQ(map.getUChar("absent"s, 200), 200);
   EXPECT_EQ(map.getInt16("big"), 4464);
   EXPECT_EQ(map.getInt16("minus"), -4464);
@@ -438,13 +442,12 @@ TEST(CStringMapTest, GettersWithoutDefaultConvertMissing) {
 
 TEST(CStringMapTest, GetBool) {
   struct Row {
-    const char* value;  // nullptr: the key is absent
+    const char* value; // nullptr: the key is absent
     bool plain, withTrue, withFalse;
   } rows[] = {
-      {"true", true, true, true},     {"TRUE", true, true, true},
-      {"True", true, true, true},     {"tRUE", false, false, false},
-      {"yes", false, false, false},   {"1", false, false, false},
-      {"true ", false, false, false}, {"", false, false, false},  // stored empty: not the default
+      {"true", true, true, true},     {"TRUE", true, true, true},   {"True", true, true, true},
+      {"tRUE", false, false, false},  {"yes", false, false, false}, {"1", false, false, false},
+      {"true ", false, false, false}, {"", false, false, false}, // stored empty: not the default
       {nullptr, false, true, false},
   };
   for (const Row& row : rows) {
@@ -461,22 +464,22 @@ TEST(CStringMapTest, GetBool) {
 TEST(CStringMapTest, GetInterval) {
   const uint32_t dflt = 42;
   struct Row {
-    const char* value;  // nullptr: the key is absent
-    const char* expected;  // microseconds, or the exception's text
+    const char* value;    // nullptr: the key is absent
+    const char* expected; // microseconds, or the exception's text
   } rows[] = {
       {"250ms", "250000"},
       {"3", "3000000"},
       {"3s", "3000000"},
       {"7us", "7"},
-      {"1m2s", "12000"},   // digits and unit are gathered apart
+      {"1m2s", "12000"}, // digits and unit are gathered apart
       {"ms5", "5000"},
       {"s", "0"},
-      {"", "0"},           // stored empty: not the default
+      {"", "0"}, // stored empty: not the default
       {nullptr, "42"},
       {"5 s", "42"},
       {"1.5s", "42"},
       {"-5s", "42"},
-      {"5MS", "42"},       // units are case-sensitive
+      {"5MS", "42"}, // units are case-sensitive
       {"5min", "42"},
       {"4294s", "4294000000"},
       {"4294967295us", "4294967295"},
@@ -500,8 +503,8 @@ TEST(CStringMapTest, FloatingGetters) {
   const tern::CStringMap map("w=2.5kg\nunit=kg\nempty=\nexp=1e3\n", "\n", 0, false);
   EXPECT_EQ(map.getFloat("w", 9), 2.5f);
   EXPECT_EQ(map.getDouble("w", 9), 2.5);
-  EXPECT_EQ(map.getFloat("unit", 9), 0.0f);  // atof: not a number is 0
-  EXPECT_EQ(map.getDouble("unit", 9), 9.0);  // nothing scanned: the default
+  EXPECT_EQ(map.getFloat("unit", 9), 0.0f); // atof: not a number is 0
+  EXPECT_EQ(map.getDouble("unit", 9), 9.0); // nothing scanned: the default
   EXPECT_EQ(map.getFloat("empty", 9), 9.0f);
   EXPECT_EQ(map.getDouble("empty"s, 9), 9.0);
   EXPECT_EQ(map.getDouble("absent", 9), 9.0);
@@ -510,9 +513,10 @@ TEST(CStringMapTest, FloatingGetters) {
 
 TEST(CStringMapTest, GetPath) {
   struct Row {
-    const char* value;  // nullptr: the key is absent
+    const char* value; // nullptr: the key is absent
     std::string expected;
   } rows[] = {
+      // clang-format off
       {"dir/sub/\\", "dir/sub"},
       {"/", ""},
       {"\\/\\", ""},
@@ -520,6 +524,7 @@ TEST(CStringMapTest, GetPath) {
       {"/root", "/root"},
       {nullptr, "default"},
       {"", "default"},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value ? row.value : "(absent)");

@@ -192,12 +192,14 @@ TEST_F(CTimeTTest, DateTextInUtc) {
     int64_t count;
     const char* text;
   } rows[] = {
+      // clang-format off
       {0, "Thu Jan 01 00:00:00 1970"},
       {-1, "Wed Dec 31 23:59:59 1969"},
       {951782400, "Tue Feb 29 00:00:00 2000"},
       {2147483647, "Tue Jan 19 03:14:07 2038"},
       {4102444800, "Fri Jan 01 00:00:00 2100"},
       {32503680000, "Wed Jan 01 00:00:00 3000"},
+      // clang-format on
   };
   for (const char* zone : kZones) {
     useZone(zone);
@@ -317,7 +319,7 @@ TEST_F(CTimeTTest, ReadsUtcDateTexts) {
       {"Jan 1 00:00:00 1970 and more", true, 0}, // after the year ignored
       {"Jan 1 1:2:3 1970", true, 3723},
       {"Jan 1 ::7 1970", true, 7},
-      {"Feb 30 2001", true, 983491200},              // normalised to March 2
+      {"Feb 30 2001", true, 983491200},               // normalised to March 2
       {"Sun Mar 08 02:30:00 2020", true, 1583634600}, // a local daylight-saving gap
       {"Sun Nov 01 01:30:00 2020", true, 1604194200}, // a repeated local hour
       {"Wed Jan 01 00:00:00 3000", true, 32503680000},
@@ -378,8 +380,8 @@ TEST_F(CTimeTTest, ReadsLocalDateTexts) {
 TEST_F(CTimeTTest, DateTextsReadBackToTheSameCount) {
   // Local round trips avoid the hour that repeats when daylight saving
   // ends: its text names two counts.
-  const int64_t counts[] = {0, 1, -1, 86399, 951782400, 1583634600, 1593561600, 2147483647,
-                            4102444800};
+  const int64_t counts[] = {0,          1,          -1,         86399,     951782400,
+                            1583634600, 1593561600, 2147483647, 4102444800};
   for (const char* zone : kZones) {
     useZone(zone);
     for (int64_t count : counts) {
@@ -472,7 +474,7 @@ TEST_F(CTimeTTest, ReadsDurations) {
       {"1::5", true, 3605}, // an empty field counts 0
       {"1:", true, 60},
       {":5", true, 5},
-      {"2:0:0:0:0", true, 2 * 2592000},
+      {"2:0:0:0:0", true, int64_t{2} * 2592000},
       {"1:0:0:0:0:0", true, 31536000},
       {"1:0:0:0:0:0:7", true, 7}, // a seventh field is ignored
       {"1:2:3:4:5:6", true, 31536000 + 2 * 2592000 + 3 * 86400 + 4 * 3600 + 5 * 60 + 6},

@@ -28,6 +28,7 @@ TEST(TernTextTest, EqualNoCase) {
     std::string a, b;
     bool equal;
   } rows[] = {
+      // clang-format off
       {"Port", "pORT", true},
       {"", "", true},
       {"a", "", false},
@@ -37,6 +38,7 @@ TEST(TernTextTest, EqualNoCase) {
       {"\xE9", "\xC9", false},         // only A to Z fold
       {"[", "{", false},
       {"@", "`", false},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.a + " | " + row.b);
@@ -78,6 +80,7 @@ TEST(TernTextTest, CharacterClasses) {
     std::string text;
     bool ascii, control;
   } rows[] = {
+      // clang-format off
       {"", true, false},
       {"plain text ~", true, false},
       {"line\r\n", true, true},     // allowed in ASCII text, yet control bytes
@@ -87,6 +90,7 @@ TEST(TernTextTest, CharacterClasses) {
       {"caf\xC3\xA9", false, true},
       {"\x1F", false, true},
       {" ", true, false},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(tern::escape_control_chars(row.text));
@@ -106,9 +110,9 @@ TEST(TernTextTest, StripLeadingAndTrailing) {
     std::string text;
     char c;
     std::size_t limit;
-    std::string leading;   // after strip_leading
+    std::string leading; // after strip_leading
     std::size_t leadingRemoved;
-    std::string trailing;  // after strip_trailing
+    std::string trailing; // after strip_trailing
     std::size_t trailingRemoved;
   } rows[] = {
       {"ab\n\n\n", '\n', 2, "ab\n\n\n", 0, "ab\n", 2},
@@ -203,9 +207,8 @@ TEST(TernTextTest, IsBracketed) {
     std::string text;
     bool bracketed;
   } rows[] = {
-      {"[a]", true},     {"  [::1]  ", true}, {"[]", true},   {"[", false},
-      {"]", false},      {"", false},         {"   ", false}, {"\t[a]", false},
-      {"[a] x", false},  {"a]", false},
+      {"[a]", true}, {"  [::1]  ", true}, {"[]", true},     {"[", false},     {"]", false},
+      {"", false},   {"   ", false},      {"\t[a]", false}, {"[a] x", false}, {"a]", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -222,20 +225,20 @@ TEST(TernTextTest, ProcessControlChars) {
       {"\\na\\\\", "\na\\"},
       {"\\x415", "A5"},
       {"\\x41\\x42", "AB"},
-      {"\\xg1", "\0"s},             // nothing readable is 0; both bytes consumed
+      {"\\xg1", "\0"s}, // nothing readable is 0; both bytes consumed
       {"\\x4g", "\x04"},
-      {"\\x 4", "\x04"},            // leading white space is accepted
-      {"\\x-1", "\xFF"},            // a sign too; the low byte of the result
+      {"\\x 4", "\x04"}, // leading white space is accepted
+      {"\\x-1", "\xFF"}, // a sign too; the low byte of the result
       {"\\x+f", "\x0F"},
       {"\\xfF", "\xFF"},
-      {"ab\\", "ab\\"},             // a lone final backslash stays, once
+      {"ab\\", "ab\\"}, // a lone final backslash stays, once
       {"\\", "\\"},
       {"\\t\\\"\\q", "t\"q"},
       {"\\r\\n", "\r\n"},
       {"\\\\x41", "\\x41"},
       {"", ""},
       {"no escapes", "no escapes"},
-      {"a\0\\x4"s, "a"},            // the text ends at its first zero byte
+      {"a\0\\x4"s, "a"}, // the text ends at its first zero byte
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -311,12 +314,12 @@ TEST(TernTextTest, ReplaceFirstNoCase) {
   } rows[] = {
       {"Hello World", "WORLD", "there", true, "Hello there"},
       {"%NAME% and %name%", "%name%", "x", true, "x and %name%"},
-      {"\\abc ab", "ab", "X", true, "\\abc X"},        // no match at an escaped byte
-      {"\\\\ab", "ab", "X", true, "\\\\X"},            // an escaped backslash ends there
-      {"a\\bc", "a\\b", "X", true, "Xc"},              // a match may hold a backslash
+      {"\\abc ab", "ab", "X", true, "\\abc X"}, // no match at an escaped byte
+      {"\\\\ab", "ab", "X", true, "\\\\X"},     // an escaped backslash ends there
+      {"a\\bc", "a\\b", "X", true, "Xc"},       // a match may hold a backslash
       {"\\ab", "ab", "X", false, "\\ab"},
       {"ab", "abc", "X", false, "ab"},
-      {"xyz", "", "-", true, "-xyz"},                  // empty pattern: first free position
+      {"xyz", "", "-", true, "-xyz"}, // empty pattern: first free position
       {"\\xyz", "", "-", true, "\\x-yz"},
       {"\\x", "", "-", false, "\\x"},
       {"", "", "-", false, ""},
@@ -337,12 +340,12 @@ TEST(TernTextTest, QuoteAndUnquote) {
   } rows[] = {
       {"abc", "\"abc\"", "abc"},
       {"\"abc\"", "\"abc\"", "abc"},
-      {"\"abc", "\"abc\"", "abc"},          // the quotes need not pair
+      {"\"abc", "\"abc\"", "abc"}, // the quotes need not pair
       {"\"\"x\"\"\"", "\"x\"", "x"},
       {"", "\"\"", ""},
       {"a\"b", "\"a\"b\"", "a\"b"},
       {" \n\t\"v\" \t\n", "\" \n\t\"v\" \t\n\"", "v"},
-      {"\r\"v\"\r", "\"\r\"v\"\r\"", "\r\"v\"\r"},  // carriage returns are kept
+      {"\r\"v\"\r", "\"\r\"v\"\r\"", "\r\"v\"\r"}, // carriage returns are kept
       {"\" v \"", "\" v \"", " v "},
   };
   for (const Row& row : rows) {
@@ -376,7 +379,7 @@ TEST(TernTextTest, NextTokenWithDelimiterAndQuote) {
       {",", ',', '"', {""}},
       {"\"open,end", ',', '"', {"\"open,end"}},
       {"x'a b' y", ' ', '\'', {"x'a b'", "y"}},
-      {"a\0b,c"s, ',', '\0', {"a\0b"s, "c"}},  // a zero byte is no quote
+      {"a\0b,c"s, ',', '\0', {"a\0b"s, "c"}}, // a zero byte is no quote
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -421,11 +424,11 @@ TEST(TernTextTest, NextTokenWithSeparatorText) {
       {"a\nb\n\nc", "\n", '\0', {"a", "b", "", "c"}},
       {"a=x\ny;\nb=2", "\n", ';', {"a=x\ny;", "b=2"}},
       {"a\nb", "\n", ';', {"a\nb"}},
-      {"\na;\nb", "\n", ';', {"", "a;", "b"}},         // an occurrence at the front counts
+      {"\na;\nb", "\n", ';', {"", "a;", "b"}}, // an occurrence at the front counts
       {"a;\n\nb", "\n", ';', {"a;", "", "b"}},
       {"k=1\r\nk=2\r\n", "\r\n", '\0', {"k=1", "k=2"}},
       {"a--b---c", "--", '\0', {"a", "b", "-c"}},
-      {"abc", "", '\0', {"abc"}},                       // an empty separator ends at once
+      {"abc", "", '\0', {"abc"}}, // an empty separator ends at once
       {"abc", "", ';', {"abc"}},
   };
   for (const Row& row : rows) {
@@ -446,6 +449,7 @@ TEST(TernTextTest, LastToken) {
     char delimiter, quote;
     std::string token, rest;
   } rows[] = {
+      // clang-format off
       {"a/b/c", '/', '\0', "c", "a/b"},
       {"abc", '/', '\0', "abc", ""},
       {"a/b/", '/', '\0', "", "a/b"},
@@ -453,6 +457,7 @@ TEST(TernTextTest, LastToken) {
       {"a \"b c\"", ' ', '"', "\"b c\"", "a"},
       {"a \"b c\"", ' ', '\0', "c\"", "a \"b"},
       {"\"x y", ' ', '"', "y", "\"x"},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -494,9 +499,17 @@ TEST(TernTextTest, Utf8Conversions) {
 
 TEST(TernTextTest, IllFormedUtf8GivesEmptyText) {
   const std::string bad[] = {
-      "\x80",             "a\xC3",           "\xC3(",          "\xC0\x80",  // overlong NUL
-      "\xC1\xBF",         "\xE0\x80\xAF",    "\xED\xA0\x80",                // a surrogate
-      "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",
+      "\x80",
+      "a\xC3",
+      "\xC3(",
+      "\xC0\x80", // overlong NUL
+      "\xC1\xBF",
+      "\xE0\x80\xAF",
+      "\xED\xA0\x80", // a surrogate
+      "\xF0\x8F\xBF\xBF",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\xFF",
       "ok\xE2\x82",
   };
   for (const std::string& text : bad) {
@@ -507,8 +520,7 @@ TEST(TernTextTest, IllFormedUtf8GivesEmptyText) {
 
 TEST(TernTextTest, IllFormedUtf16GivesEmptyText) {
   const std::u16string bad[] = {
-      {0xD800},        {u'a', 0xD83D},      {0xDE00, u'a'},
-      {0xD83D, u'x'},  {0xD83D, 0xD83D, 0xDE00},
+      {0xD800}, {u'a', 0xD83D}, {0xDE00, u'a'}, {0xD83D, u'x'}, {0xD83D, 0xD83D, 0xDE00},
   };
   for (const std::u16string& text : bad) {
     SCOPED_TRACE(text.size());

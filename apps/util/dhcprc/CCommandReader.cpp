@@ -12,9 +12,7 @@ bool CCommandReader::openFile(const std::string& path) {
   return fileBuf_.open(path);
 }
 
-void CCommandReader::closeFile() {
-  fileBuf_.close();
-}
+void CCommandReader::closeFile() { fileBuf_.close(); }
 
 bool CCommandReader::readCommand(std::string& command) {
   return fileBuf_.isOpen() ? readCommandFromFile(command) : readCommandFromStdin(command);

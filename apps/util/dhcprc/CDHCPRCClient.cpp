@@ -8,15 +8,15 @@
 
 #include <cstring>
 
-CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort, uint16_t queryPort6,
-                             int32_t timeoutSec, std::ostream& out, std::istream& in, int inputFd)
-    : CRConsoleClient(serviceName, queryPort, queryPort6, timeoutSec, 0), out_(out), in_(in), inputFd_(inputFd) {}
+CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort,
+                             uint16_t queryPort6, int32_t timeoutSec, std::ostream& out,
+                             std::istream& in, int inputFd)
+    : CRConsoleClient(serviceName, queryPort, queryPort6, timeoutSec, 0), out_(out), in_(in),
+      inputFd_(inputFd) {}
 
 // The copies held here are overwritten before their memory goes back; the
 // ones that the streams and the login made on the way are out of its reach.
-CDHCPRCClient::~CDHCPRCClient() {
-  forgetCredentials();
-}
+CDHCPRCClient::~CDHCPRCClient() { forgetCredentials(); }
 
 void CDHCPRCClient::wipe(std::string& text) {
   if (!text.empty())

@@ -25,8 +25,9 @@ public:
   /// without limit for the connect, the login header and the responses.
   /// `out` receives the header and the responses; the password is read from
   /// `in`, with echo switched off while `inputFd` is a terminal.
-  CDHCPRCClient(const std::string& serviceName, uint16_t queryPort, uint16_t queryPort6, int32_t timeoutSec,
-                std::ostream& out = std::cout, std::istream& in = std::cin, int inputFd = 0);
+  CDHCPRCClient(const std::string& serviceName, uint16_t queryPort, uint16_t queryPort6,
+                int32_t timeoutSec, std::ostream& out = std::cout, std::istream& in = std::cin,
+                int inputFd = 0);
   ~CDHCPRCClient() override;
 
   void setNoHeader(bool noHeader) { noHeader_ = noHeader; }

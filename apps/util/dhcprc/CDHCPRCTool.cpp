@@ -32,12 +32,14 @@ constexpr char kNoLetter = 0;
 
 // In the order of registration; the help lists them by name.
 const Option kOptions[] = {
-    {"timeout", 't', CArgParser::ARG_REQUIRED, 0, "The timeout value for connecting to the service"},
+    {"timeout", 't', CArgParser::ARG_REQUIRED, 0,
+     "The timeout value for connecting to the service"},
     {"help", 'h', CArgParser::ARG_OPTIONAL, -1, "Show help information"},
     {"noheader", kNoLetter, CArgParser::ARG_NONE, -1,
      "When defined, does not print the server's login header"},
     {"execute", 'e', CArgParser::ARG_REQUIRED, -1, "A command to be executed"},
-    {"port", kNoLetter, CArgParser::ARG_REQUIRED, -1, "Use a non-standard port for querying the server"},
+    {"port", kNoLetter, CArgParser::ARG_REQUIRED, -1,
+     "Use a non-standard port for querying the server"},
     {"direct", 'd', CArgParser::ARG_REQUIRED, -1,
      "Skip querying the server and connect directly to the TCP listener"},
     {"server", kNoLetter, CArgParser::ARG_REQUIRED, 0, "The server to connect to"},
@@ -68,7 +70,8 @@ CDHCPRCTool::CDHCPRCTool(std::istream& in, std::ostream& out, std::ostream& err,
 void CDHCPRCTool::registerOptions() {
   for (const Option& option : kOptions) {
     if (option.letter != kNoLetter)
-      parser_.addParam(option.description, option.name, option.letter, option.kind, option.position);
+      parser_.addParam(option.description, option.name, option.letter, option.kind,
+                       option.position);
     else
       parser_.addParam(option.description, option.name, option.kind, option.position);
   }

@@ -84,9 +84,7 @@ CDescriptorBuf::int_type CDescriptorBuf::overflow(int_type c) {
   return c;
 }
 
-int CDescriptorBuf::sync() {
-  return drain() ? 0 : -1;
-}
+int CDescriptorBuf::sync() { return drain() ? 0 : -1; }
 
 bool CDescriptorBuf::drain() {
   if (pbase() == pptr())

@@ -9,9 +9,7 @@
 
 namespace {
 
-bool isClosed(int fd) {
-  return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
-}
+bool isClosed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
 // open() answers the lowest free descriptor, so filling 0, 1, 2 in order puts
 // /dev/null exactly on the closed ones.

@@ -1,15 +1,12 @@
 //===- ServerProfiles.cpp - Server profiles by executable name, help text -===//
 #include "ServerProfiles.h"
 
+#include "dhcprc_build_sha.h" // generated at build time: DHCPRC_BUILD_SHA
 #include "standard/CArgParser.h"
 #include "standard/tern_text.h"
 
 #include <cstdint>
 #include <string>
-
-#ifndef DHCPRC_BUILD_SHA
-#define DHCPRC_BUILD_SHA "unknown"
-#endif
 
 namespace {
 
