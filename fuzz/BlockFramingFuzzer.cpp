@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t length = size - 1 - keyLength;
 
   const std::size_t padded = CBlockFraming::paddedLength(length);
-  if (padded % CBlockFraming::BLOCK != 0 || padded < length || padded == 0 ||
-      padded - length >= CBlockFraming::BLOCK + (length == 0 ? 1 : 0))
+  if (padded % CBlockFraming::kBlock != 0 || padded < length || padded == 0 ||
+      padded - length >= CBlockFraming::kBlock + (length == 0 ? 1 : 0))
     std::abort();
 
   tern::CBlowfish cipher;

@@ -53,7 +53,7 @@ inline std::vector<std::string> cut(const std::string& text, SplitRng& rng, std:
 /// zero-padded to whole blocks, the stream cut into reads of whole blocks,
 /// each read without its padding as the client hands it on.
 inline std::vector<std::string> paddedReads(const std::string& text, SplitRng& rng) {
-  constexpr std::size_t block = 8;
+  constexpr std::size_t block = tern::CBlockFraming::kBlock;
   std::string wire;
   for (const std::string& message : cut(text, rng, 40)) {
     std::string framed = message;
@@ -64,8 +64,8 @@ inline std::vector<std::string> paddedReads(const std::string& text, SplitRng& r
   for (std::size_t at = 0; at < wire.size();) {
     const std::size_t length = std::min(rng.piece(6) * block, wire.size() - at);
     std::string read = wire.substr(at, length);
-    read.resize(tern::CBlockFraming::dropPadding(reinterpret_cast<unsigned char*>(&read[0]),
-                                                 read.size()));
+    read.resize(
+        tern::CBlockFraming::dropPadding(reinterpret_cast<unsigned char*>(&read[0]), read.size()));
     reads.push_back(read);
     at += length;
   }

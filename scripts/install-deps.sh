@@ -10,7 +10,9 @@ packages=(
   libbenchmark-dev libssl-dev          # benchmarks; OpenSSL's Blowfish for the test peer
   python3                              # end-to-end test driver
   clang-format                         # scripts/format.sh (version 14 on Debian 12)
-  clang-tidy                           # scripts/lint.sh: clang-tidy and run-clang-tidy
+  clang-tidy                           # scripts/lint.sh: clang-tidy, run-clang-tidy and, for
+                                       # --fix, clang-apply-replacements
+  clang libclang-rt-14-dev             # scripts/fuzz.sh: clang++ and libFuzzer
 )
 
 missing=()

@@ -3,8 +3,10 @@
 # the product, the tests and the benchmarks, in parallel.
 #
 #   bash scripts/lint.sh            # report the findings; exit 1 if there are any
-#   bash scripts/lint.sh --fix      # also apply the fixes clang-tidy offers
-#                                   # (renames reach every file that uses the name)
+#   bash scripts/lint.sh --fix      # also apply the naming rule's renames, which
+#                                   # reach every file that uses the name; the other
+#                                   # checks' automatic fixes break code here, so
+#                                   # those findings are mended by hand
 #   bash scripts/lint.sh [--fix] FILE_REGEX...   # only the matching sources
 #
 # It configures a build tree of its own (build/lint) for compile_commands.json;
@@ -18,7 +20,7 @@ build=build/lint
 
 fix=()
 if [ "${1:-}" = --fix ]; then
-  fix=(-fix)
+  fix=(-fix -checks=-*,readability-identifier-naming)
   shift
 fi
 repo=$(pwd)
@@ -49,5 +51,5 @@ sed "s|^$repo/||" <<<"$findings"
 echo
 echo "lint.sh: $(wc -l <<<"$findings") findings by check (full output: $log):"
 grep -oE '\[[a-z]+-[a-zA-Z0-9.-]+(,[a-zA-Z0-9.-]+)*\]$' <<<"$findings" | sort | uniq -c | sort -rn
-[ ${#fix[@]} -gt 0 ] && echo "lint.sh: fixes applied where clang-tidy offered them; rebuild and review the diff"
+[ ${#fix[@]} -gt 0 ] && echo "lint.sh: renames applied; rebuild, review the diff, and mend the rest by hand"
 exit 1

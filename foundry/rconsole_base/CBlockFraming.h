@@ -23,8 +23,6 @@ namespace tern {
 class CBlockFraming {
 public:
   static constexpr std::size_t kBlock = 8;
-  // The former name, still used by fuzz/BlockFramingFuzzer.cpp; goes once that moves to kBlock.
-  static constexpr std::size_t BLOCK = kBlock; // NOLINT(readability-identifier-naming)
 
   /// The bytes that a message of `length` bytes occupies on the wire:
   /// 0..8 -> 8, 9 -> 16, 16 -> 16.
