@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,12 +49,10 @@ Outcome readHeader(const std::vector<std::string>& reads) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 8)
-    return 0;
   uint64_t seed = 0;
-  std::memcpy(&seed, data, sizeof seed);
-  const std::string text(reinterpret_cast<const char*>(data) + 8, size - 8);
-  fuzz::SplitRng rng(seed);
+  std::string text;
+  if (!fuzz::readInput(data, size, seed, text))
+    return 0;
 
   // Inputs stay far below the length limit, so the header either ends at
   // the first empty line or is still awaited with every byte kept.
@@ -70,10 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::abort();
   }
 
-  if (!(readHeader(fuzz::cut(text, rng, 64)) == whole))
-    std::abort();
-  const std::string plain = fuzz::withoutZeros(text);
-  if (!(readHeader(fuzz::paddedReads(plain, rng)) == readHeader({plain})))
-    std::abort();
+  fuzz::SplitRng rng(seed);
+  fuzz::expectSameHoweverCut(text, rng, readHeader);
   return 0;
 }

@@ -15,8 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,18 +54,11 @@ Outcome readResponse(const std::vector<std::string>& reads) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 8)
-    return 0;
   uint64_t seed = 0;
-  std::memcpy(&seed, data, sizeof seed);
-  const std::string text(reinterpret_cast<const char*>(data) + 8, size - 8);
+  std::string text;
+  if (!fuzz::readInput(data, size, seed, text))
+    return 0;
   fuzz::SplitRng rng(seed);
-
-  if (!(readResponse(fuzz::cut(text, rng, 64)) == readResponse({text})))
-    std::abort();
-
-  const std::string plain = fuzz::withoutZeros(text);
-  if (!(readResponse(fuzz::paddedReads(plain, rng)) == readResponse({plain})))
-    std::abort();
+  fuzz::expectSameHoweverCut(text, rng, readResponse);
   return 0;
 }

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,28 @@ inline std::vector<std::string> paddedReads(const std::string& text, SplitRng& r
 inline std::string withoutZeros(std::string text) {
   std::replace(text.begin(), text.end(), '\0', '0');
   return text;
+}
+
+/// A fuzzer input: its first eight bytes seed the cutting, the rest is what
+/// the server sends. False when the input is too short for a seed.
+inline bool readInput(const uint8_t* data, std::size_t size, uint64_t& seed, std::string& text) {
+  if (size < sizeof seed)
+    return false;
+  std::memcpy(&seed, data, sizeof seed);
+  text.assign(reinterpret_cast<const char*>(data) + sizeof seed, size - sizeof seed);
+  return true;
+}
+
+/// Aborts unless `read` (the client's reading of a list of reads) makes the
+/// same of `text` in one read as cut anywhere, and the same of it without
+/// zero bytes in one read as delivered with padding.
+template <typename Read>
+void expectSameHoweverCut(const std::string& text, SplitRng& rng, Read read) {
+  if (!(read(cut(text, rng, 64)) == read({text})))
+    std::abort();
+  const std::string plain = withoutZeros(text);
+  if (!(read(paddedReads(plain, rng)) == read({plain})))
+    std::abort();
 }
 
 } // namespace fuzz
