@@ -16,13 +16,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -562,6 +568,52 @@ TEST(CRConsoleClientSessionTest, DestroyingClosesTheConnection) {
   }
   EXPECT_THAT(log, HasSubstr("ended"));
   EXPECT_THAT(log, Not(HasSubstr("receive failed")));
+}
+
+// The descriptor of this process's connection to `port` on loopback, or -1.
+int connectionTo(uint16_t port) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_storage peerAddress{};
+    socklen_t length = sizeof peerAddress;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peerAddress), &length) != 0)
+      continue;
+    if (peerAddress.ss_family == AF_INET &&
+        ntohs(reinterpret_cast<const sockaddr_in&>(peerAddress).sin_port) == port)
+      return fd;
+  }
+  return -1;
+}
+
+// A close alone ends a connection only when no other descriptor shares it;
+// shutting the sending side down first tells the server at once. A second
+// descriptor of the connection shows which of the two the client did.
+TEST(CRConsoleClientSessionTest, ClosingShutsTheSendingSideDownFirst) {
+  struct Row {
+    const char* way;
+    std::function<void(std::unique_ptr<RecordingClient>&)> close;
+  };
+  const Row rows[] = {
+      {"disconnect", [](std::unique_ptr<RecordingClient>& client) { client->disconnect(); }},
+      {"destructor", [](std::unique_ptr<RecordingClient>& client) { client.reset(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.way);
+    PeerProcess peer({});
+    auto client = std::make_unique<RecordingClient>();
+    ASSERT_TRUE(client->connect(serverOf(peer)));
+    const int connection = connectionTo(peer.tcpPort());
+    ASSERT_GE(connection, 0);
+    const int shared = dup(connection);
+    ASSERT_GE(shared, 0);
+    row.close(client);
+    std::string log;
+    for (int i = 0; i < 500 && log.find("ended") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      log = peer.log();
+    }
+    close(shared);
+    EXPECT_THAT(log, HasSubstr("ended"));
+  }
 }
 
 TEST(CRConsoleClientSessionTest, DirectConnectLogsInEnciphered) {
