@@ -73,19 +73,13 @@ private:
   ACE_Time_Value left_;
 };
 
-// Overwrites a secret before its storage is given back.
-void wipe(std::string& secret) {
-  if (!secret.empty())
-    ::explicit_bzero(&secret[0], secret.size());
-}
-
 // Wipes the credentials of a login on every way out of it.
 class Wiper {
 public:
   Wiper(std::string& first, std::string& second) : first_(first), second_(second) {}
   ~Wiper() {
-    wipe(first_);
-    wipe(second_);
+    CRConsoleClient::wipe(first_);
+    CRConsoleClient::wipe(second_);
   }
   Wiper(const Wiper&) = delete;
   Wiper& operator=(const Wiper&) = delete;
@@ -135,6 +129,12 @@ bool CRConsoleClient::connect(std::string serverText) {
         .reason("Invalid port.")
         .raise();
   return directConnect(endpoint);
+}
+
+void CRConsoleClient::wipe(std::string& secret) {
+  if (!secret.empty())
+    ::explicit_bzero(&secret[0], secret.size());
+  secret.clear();
 }
 
 int32_t CRConsoleClient::disconnect() { return _closeStream(); }

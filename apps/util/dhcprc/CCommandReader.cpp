@@ -3,7 +3,6 @@
 
 #include "CStandardStreams.h"
 
-#include "standard/CThrowSite.h"
 #include "standard/tern_text.h"
 
 bool CCommandReader::openFile(const std::string& path) {
@@ -31,12 +30,7 @@ bool CCommandReader::readLine(std::istream& in, std::string& line) {
     CStandardStreams::checkRead(in);
     return false;
   }
-  const int code = CDescriptorBuf::errorOf(in);
-  if (code != 0)
-    TERN_THROW_SITE("dhcprc", "CCommandReader::readLine")
-        .message("Cannot read input file '%1'.", path_)
-        .code(code)
-        .raise();
+  CStandardStreams::check(in, "CCommandReader::readLine", "Cannot read input file '%1'.", path_);
   return false;
 }
 

@@ -6,8 +6,6 @@
 
 #include "standard/tern_text.h"
 
-#include <cstring>
-
 CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort,
                              uint16_t queryPort6, int32_t timeoutSec, std::ostream& out,
                              std::istream& in, int inputFd)
@@ -17,12 +15,6 @@ CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort,
 // The copies held here are overwritten before their memory goes back; the
 // ones that the streams and the login made on the way are out of its reach.
 CDHCPRCClient::~CDHCPRCClient() { forgetCredentials(); }
-
-void CDHCPRCClient::wipe(std::string& text) {
-  if (!text.empty())
-    explicit_bzero(&text[0], text.size());
-  text.clear();
-}
 
 void CDHCPRCClient::forgetCredentials() {
   wipe(user_);

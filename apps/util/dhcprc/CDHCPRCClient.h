@@ -37,8 +37,6 @@ public:
   /// Overwrites and drops the stored user name and password, as if none had
   /// been given: a later login would ask. The tool calls it once logged in.
   void forgetCredentials();
-  /// Overwrites `text` with zero bytes in place and empties it.
-  static void wipe(std::string& text);
 
   /// The base exchange, then a flush, so each response is complete on the
   /// output before the next command goes out. Throws when the output failed.

@@ -136,7 +136,7 @@ int CDHCPRCTool::session(const char* argv0) {
     client.setPassword(parser_["pass"]);
     const auto values = parser_.equal_range("pass");
     for (auto it = values.first; it != values.second; ++it)
-      CDHCPRCClient::wipe(it->second);
+      CRConsoleClient::wipe(it->second);
   }
   if (parser_.exists("user"))
     client.setUser(parser_["user"]);

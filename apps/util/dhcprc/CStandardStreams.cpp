@@ -1,8 +1,6 @@
 //===- CStandardStreams.cpp - The process's standard streams --------------===//
 #include "CStandardStreams.h"
 
-#include "standard/CThrowSite.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,25 +42,11 @@ CStandardStreams::CStandardStreams()
   in_.tie(&out_);
 }
 
-// A stream that is not over a descriptor has no errno to tell; its failure
-// still ends the run, with the reason unknown.
 void CStandardStreams::flush(std::ostream& out) {
   out.flush();
-  const int code = CDescriptorBuf::errorOf(out);
-  if (code != 0 || out.bad())
-    TERN_STATIC_THROW_SITE("dhcprc", "CStandardStreams::flush")
-        .message("Cannot write to standard output.")
-        .reason(code != 0 ? "" : "Reason unknown.")
-        .code(code)
-        .raise();
+  check(out, "CStandardStreams::flush", "Cannot write to standard output.");
 }
 
 void CStandardStreams::checkRead(const std::istream& in) {
-  const int code = CDescriptorBuf::errorOf(in);
-  if (code != 0 || in.bad())
-    TERN_STATIC_THROW_SITE("dhcprc", "CStandardStreams::checkRead")
-        .message("Cannot read standard input.")
-        .reason(code != 0 ? "" : "Reason unknown.")
-        .code(code)
-        .raise();
+  check(in, "CStandardStreams::checkRead", "Cannot read standard input.");
 }

@@ -10,13 +10,16 @@
 // texts) would be written to the server. Standard output that was closed is
 // still reported: its stream starts failed with EBADF.
 //
-// flush() and checkRead() turn a failed stream into the system's exception.
+// flush(), checkRead() and check() turn a failed stream into the system's
+// exception.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CSTANDARDSTREAMS_H
 #define APPS_UTIL_DHCPRC_CSTANDARDSTREAMS_H
 
 #include "CDescriptorBuf.h"
+
+#include "standard/CThrowSite.h"
 
 #include <istream>
 #include <ostream>
@@ -35,6 +38,21 @@ public:
   /// Throws "Cannot read standard input." with the reason when a read of
   /// `in` failed; the end of input is no failure.
   static void checkRead(const std::istream& in);
+  /// Throws `format` with `args` as the message of `method`, with the reason
+  /// of the failure, when a read or write of `stream` failed.
+  template <typename... Args>
+  static void check(const std::ios& stream, const char* method, const char* format,
+                    const Args&... args) {
+    const int code = CDescriptorBuf::errorOf(stream);
+    // A stream that is not over a descriptor has no errno to tell; its
+    // failure still ends the run, with the reason unknown.
+    if (code != 0 || stream.bad())
+      TERN_STATIC_THROW_SITE("dhcprc", method)
+          .message(format, args...)
+          .reason(code != 0 ? "" : "Reason unknown.")
+          .code(code)
+          .raise();
+  }
 
 private:
   CDescriptorBuf inBuf_;
