@@ -49,6 +49,7 @@ TEST(CDHCPRCClientTest, PasswordRules) {
     const char* output;
   } rows[] = {
       {nullptr, "typed\nnext\n", "typed", "password:\n"},
+      {nullptr, "typed\r\nnext\r\n", "typed", "password:\n"},
       {" ", "typed\n", "typed", "password:\n"},
       {nullptr, "", "", "password:\n"},
       {"", "unread\n", " ", ""},

@@ -6,6 +6,7 @@ Run by CTest with DHCPRC_EXE and TERN_PEER_EXE set; standard library only.
 """
 
 import errno
+import fcntl
 import os
 import pty
 import resource
@@ -287,6 +288,27 @@ class Failures(unittest.TestCase):
         self.assertLessEqual(len(out), len(HEADER) + 5000)
 
 
+    def test_error_text_follows_the_output_it_comes_after(self):
+        # Both streams into one pipe, as with 2>&1: the part of the response
+        # that arrived comes first, then the error. When the output cannot be
+        # written either, that is told after the error that ended the run.
+        reset = "Failed to read from a socket. (Connection reset by peer)\n"
+        with Peer([]) as peer:
+            _, whole, _ = run(["127.0.0.1:%d" % peer.udp_port, "-e", "bulk 2000"] + LOGIN)
+        with Peer(["--reset-after", "1000", "--sessions", "2"]) as peer:
+            server = "127.0.0.1:%d" % peer.udp_port
+            done = subprocess.run([DHCPRC, server, "-e", "bulk 2000"] + LOGIN,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=RUN_LIMIT)
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stdout, whole[:len(HEADER) + 1000] + reset.encode())
+            with open("/dev/full", "wb") as full:
+                done = subprocess.run([DHCPRC, server, "-e", "bulk 2000", "--noheader"] + LOGIN,
+                                      stdout=full, stderr=subprocess.PIPE, timeout=RUN_LIMIT)
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stderr.decode(), reset + "Cannot write to standard output. "
+                                                         "(No space left on device)\n")
+
 class Sessions(unittest.TestCase):
     """Command sequences from options, files and standard input."""
 
@@ -386,6 +408,54 @@ class PasswordPrompt(unittest.TestCase):
                 os.close(master)
                 os.close(slave)
 
+    def test_stopped_and_continued_at_the_prompt_the_password_stays_hidden(self):
+        # As a user types it in an interactive bash: Ctrl-Z at the prompt,
+        # "fg", then the password. The shell gives the terminal its echo back
+        # while the job is stopped; once continued, the tool must silence it
+        # again before the password is read.
+        if shutil.which("bash") is None:
+            self.skipTest("bash is not installed")
+        with Peer([]) as peer:
+            pid, master = pty.fork()
+            if pid == 0:
+                os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
+                           dict(os.environ, PS1="$ ", TERM="dumb"))
+            try:
+                self.read_until(master, b"$ ", contains=True)
+                os.write(master, b"%s 127.0.0.1:%d -u admin -e who\n" %
+                         (DHCPRC.encode(), peer.udp_port))
+                seen = self.read_until(master, b"password:", contains=True)
+                self.assertIn(b"password:", seen)
+                self.wait_for_echo(master, False)
+                os.write(master, b"\x1a")
+                stopped = self.read_until(master, b"$ ", contains=True)
+                self.assertIn(b"Stopped", stopped)
+                os.write(master, b"fg\n")
+                self.read_until(master, b"-e who", contains=True)
+                self.wait_for_echo(master, False)
+                os.write(master, b"secret\n")
+                after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
+                self.assertIn(b"message=who", after_fg)
+                self.assertNotIn(b"secret", after_fg)
+            finally:
+                os.write(master, b"exit\n")
+                self.read_until(master, None)
+                os.close(master)
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                os.waitpid(pid, 0)
+
+    @staticmethod
+    def wait_for_echo(fd, on, limit=5):
+        """Waits until the terminal's echo is `on` (the typed text is shown)
+        or the limit passes; the caller's next check tells which."""
+        deadline = time.monotonic() + limit
+        while bool(termios.tcgetattr(fd)[3] & termios.ECHO) != on and \
+                time.monotonic() < deadline:
+            time.sleep(0.01)
+
     def test_signal_at_the_prompt_restores_the_terminal(self):
         def defaults():
             # The signals end the process whatever the test runner inherited,
@@ -422,10 +492,16 @@ class PasswordPrompt(unittest.TestCase):
                         os.close(slave)
 
     @staticmethod
-    def read_until(fd, marker, limit=10):
+    def read_until(fd, marker, limit=10, contains=False):
+        """Reads `fd` until what was read ends with `marker` (or holds it,
+        with `contains`), until the limit, or with a marker of None until
+        nothing more comes."""
+        def done(data):
+            return marker is not None and (marker in data if contains else data.endswith(marker))
+
         data = b""
         deadline = time.monotonic() + limit
-        while time.monotonic() < deadline and (marker is None or not data.endswith(marker)):
+        while time.monotonic() < deadline and not done(data):
             ready = select.select([fd], [], [], 0.2 if marker is None else 0.5)[0]
             if not ready:
                 if marker is None:
@@ -613,6 +689,124 @@ class PasswordInProcessList(unittest.TestCase):
                     process.stdout.close()
                     process.stderr.close()
 
+
+def writable_memory(pid):
+    """Yields the contents of the process's writable mappings (heap, stack,
+    data), read through /proc/PID/mem."""
+    with open("/proc/%d/maps" % pid) as maps, open("/proc/%d/mem" % pid, "rb", 0) as mem:
+        for line in maps:
+            fields = line.split()
+            if "w" not in fields[1]:
+                continue
+            start, end = (int(n, 16) for n in fields[0].split("-"))
+            try:
+                mem.seek(start)
+                yield mem.read(end - start)
+            except OSError:
+                continue  # e.g. [vvar]: not readable this way
+
+
+class TypedPassword(unittest.TestCase):
+    """A password read from standard input: its line end, and no copy of it
+    left in the tool's memory once it has logged in."""
+
+    def test_password_line_may_end_in_crlf(self):
+        with Peer([]) as peer:
+            code, out, err = run(["127.0.0.1:%d" % peer.udp_port, "-u", "admin", "--noheader"],
+                                 stdin=b"secret\r\nrelease 192.0.2.12\r\n")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, b"password:\n" + ack(b"release 192.0.2.12"))
+
+    def test_no_copy_of_the_password_outlives_the_login(self):
+        # Long enough to outgrow a string's inline room twice; random, so that
+        # nothing but the typed line can have put it into the tool's memory.
+        password = "Typed-%s-and-a-long-tail-of-text" % os.urandom(12).hex()
+        with Peer(["--password", password]) as peer:
+            process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin"],
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+            try:
+                # One write: the password and the first command share a read.
+                process.stdin.write(password.encode() + b"\nfirst\n\n")
+                process.stdin.flush()
+                self.assertIn(ack(b"first"), read_stdout_until(process, ack(b"first")))
+                try:
+                    memory = list(writable_memory(process.pid))
+                except PermissionError as e:
+                    self.skipTest("cannot read the tool's memory (%s)" % e.strerror)
+                # The scan sees what the tool holds: the command line read
+                # with the password is still in the input buffer.
+                self.assertTrue(any(b"first\n\n" in block for block in memory))
+                for piece in (password[:12], password[-12:]):
+                    with self.subTest(piece=piece):
+                        self.assertFalse(any(piece.encode() in block for block in memory))
+                process.stdin.close()
+                self.assertEqual(process.wait(RUN_LIMIT), 0)
+            finally:
+                process.kill()
+                process.wait()
+                process.stdout.close()
+                process.stderr.close()
+
+
+def nonblocking(fd):
+    flags = fcntl.fcntl(fd, fcntl.F_GETFL)
+    fcntl.fcntl(fd, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+    return fd
+
+
+class NonBlockingStreams(unittest.TestCase):
+    """Standard streams left non-blocking by another program are slow, not
+    broken: the tool waits for them and loses nothing."""
+
+    def test_output_to_a_late_and_slow_reader(self):
+        with Peer([]) as peer:
+            server = "127.0.0.1:%d" % peer.udp_port
+            _, whole, _ = run([server, "-e", "bulk 300000"] + LOGIN)
+            read_end, write_end = os.pipe()
+            try:
+                process = subprocess.Popen([DHCPRC, server, "-e", "bulk 300000"] + LOGIN,
+                                           stdout=nonblocking(write_end),
+                                           stderr=subprocess.PIPE)
+                os.close(write_end)
+                write_end = None
+                time.sleep(0.5)  # the pipe fills long before the reader comes
+                out = b""
+                while True:
+                    chunk = os.read(read_end, 4096)
+                    if not chunk:
+                        break
+                    out += chunk
+                    time.sleep(0.001)
+                _, err = process.communicate(timeout=RUN_LIMIT)
+            finally:
+                os.close(read_end)
+                if write_end is not None:
+                    os.close(write_end)
+        self.assertEqual((process.returncode, err), (0, b""))
+        self.assertEqual(len(out), len(whole))
+        self.assertEqual(out, whole)
+
+    def test_input_from_a_late_writer(self):
+        with Peer([]) as peer:
+            read_end, write_end = os.pipe()
+            try:
+                process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port,
+                                            "--noheader"] + LOGIN, stdin=nonblocking(read_end),
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                os.close(read_end)
+                read_end = None
+                time.sleep(0.5)  # the tool is reading by now, and finds nothing
+                os.write(write_end, b"late\n\n")
+                os.close(write_end)
+                write_end = None
+                out, err = process.communicate(timeout=RUN_LIMIT)
+            finally:
+                for fd in (read_end, write_end):
+                    if fd is not None:
+                        os.close(fd)
+        self.assertEqual((process.returncode, err), (0, b""))
+        self.assertEqual(out, ack(b"late") + ack(b""))
 
 class WireEdges(unittest.TestCase):
     """How the server's messages are framed and split on the wire must not

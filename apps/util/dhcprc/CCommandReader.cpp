@@ -1,6 +1,7 @@
 //===- CCommandReader.cpp - Command sequences from a file or standard input ===//
 #include "CCommandReader.h"
 
+#include "CLineReader.h"
 #include "CStandardStreams.h"
 
 #include "standard/tern_text.h"
@@ -18,14 +19,8 @@ bool CCommandReader::readCommand(std::string& command) {
 }
 
 bool CCommandReader::readLine(std::istream& in, std::string& line) {
-  line.clear();
-  if (std::getline(in, line)) {
-    // Only a line feed that was read ends the line; a carriage return at the
-    // very end of the input stays part of it.
-    if (!in.eof() && !line.empty() && line.back() == '\r')
-      line.pop_back();
+  if (CLineReader::read(in, line))
     return true;
-  }
   if (&in != &file_) {
     CStandardStreams::checkRead(in);
     return false;

@@ -10,10 +10,9 @@
 //   empty line first   skipped                      a sequence of one line feed
 //   end of input       false when nothing is held   true once (what is held), then false
 //
-// A last line without a line feed is used by both readers, and a carriage
-// return before a line feed belongs to the line end, so files written with
-// CR LF line ends read the same as others. A failed read is an error, not
-// the end of input: it is thrown with the system's reason.
+// A last line without a line feed is used by both readers; where a line
+// ends is CLineReader's rule (CR LF reads as a line feed). A failed read is
+// an error, not the end of input: it is thrown with the system's reason.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CCOMMANDREADER_H

@@ -1,6 +1,7 @@
 //===- CDHCPRCClient.cpp - The tool's console client ----------------------===//
 #include "CDHCPRCClient.h"
 
+#include "CLineReader.h"
 #include "CSilentTerminal.h"
 #include "CStandardStreams.h"
 
@@ -12,8 +13,10 @@ CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort,
     : CRConsoleClient(serviceName, queryPort, queryPort6, timeoutSec, 0), out_(out), in_(in),
       inputFd_(inputFd) {}
 
-// The copies held here are overwritten before their memory goes back; the
-// ones that the streams and the login made on the way are out of its reach.
+// The copies held here are overwritten before their memory goes back. The
+// other copies the tool makes are overwritten where they are made: the
+// login's own once it is done, a typed password's in the input stream's
+// buffer once its line is taken.
 CDHCPRCClient::~CDHCPRCClient() { forgetCredentials(); }
 
 void CDHCPRCClient::forgetCredentials() {
@@ -37,7 +40,7 @@ bool CDHCPRCClient::getPassword(std::string& password) {
   if (password_.empty())
     password = " ";
   else if (password_ == " ")
-    password = askPassword();
+    askPassword(password);
   else
     password = password_;
   return true;
@@ -58,20 +61,18 @@ void CDHCPRCClient::onRecord(std::string) {}
 
 // The typed password is not kept: every login asks again. When standard
 // input is no terminal the mode calls fail harmlessly and the next input
-// line is the password.
-std::string CDHCPRCClient::askPassword() {
+// line is the password. It is read straight into the login's own text,
+// which the login overwrites when it is done.
+void CDHCPRCClient::askPassword(std::string& password) {
   out_ << "password:";
   CStandardStreams::flush(out_);
-
-  std::string password;
   {
     const CSilentTerminal silent(inputFd_);
-    if (!std::getline(in_, password)) {
-      password.clear();
+    const bool read = CLineReader::read(in_, password);
+    CDescriptorBuf::wipeTakenOf(in_);
+    if (!read)
       CStandardStreams::checkRead(in_);
-    }
   }
   out_ << '\n';
   CStandardStreams::flush(out_);
-  return password;
 }

@@ -49,7 +49,7 @@ public:
   void onRecord(std::string record) override;
 
 private:
-  std::string askPassword();
+  void askPassword(std::string& password);
 
   bool noHeader_ = false;
   std::string password_ = " ";

@@ -101,13 +101,29 @@ int CDHCPRCTool::run(int argc, char* argv[]) {
     hidePassword(argc, argv);
     return session(argc > 0 ? argv[0] : "");
   } catch (tern::CException& e) {
-    err_ << e.text(nullptr, "en_US") << '\n';
+    fail(e.text(nullptr, "en_US"));
   } catch (const std::exception& e) {
     // Nothing the library throws ends here; a script still gets text and 1.
-    err_ << e.what() << '\n';
+    fail(e.what());
   }
-  err_.flush();
   return 1;
+}
+
+// An error text follows the output that came before it, also when both
+// streams go to one place (2>&1): standard output is flushed first. When
+// that flush fails, its failure is told too, after the error that ended the
+// run (once, when it is that error).
+void CDHCPRCTool::fail(const std::string& text) {
+  std::string outputFailure;
+  try {
+    CStandardStreams::flush(out_);
+  } catch (tern::CException& e) {
+    outputFailure = e.text(nullptr, "en_US");
+  }
+  err_ << text << '\n';
+  if (!outputFailure.empty() && outputFailure != text)
+    err_ << outputFailure << '\n';
+  err_.flush();
 }
 
 int CDHCPRCTool::session(const char* argv0) {
@@ -146,9 +162,7 @@ int CDHCPRCTool::session(const char* argv0) {
   if (parser_.exists("file")) {
     const std::string name = parser_["file"];
     if (!reader_.openFile(name)) {
-      err_ << "Cannot open input file '" << name << "'. (" << tern::CException::errorText(errno)
-           << ").\n";
-      err_.flush();
+      fail("Cannot open input file '" + name + "'. (" + tern::CException::errorText(errno) + ").");
       return 1;
     }
   }

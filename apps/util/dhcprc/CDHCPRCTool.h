@@ -40,6 +40,9 @@ private:
   int session(const char* argv0);
   void sendAll(CDHCPRCClient& client, bool debug);
   void send(CDHCPRCClient& client, const std::string& command, bool debug);
+  /// Writes `text` and a line end to the error stream, after flushing the
+  /// output.
+  void fail(const std::string& text);
 
   tern::CArgParser parser_;
   CCommandReader reader_;

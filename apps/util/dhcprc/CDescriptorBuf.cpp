@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,7 +63,7 @@ CDescriptorBuf::int_type CDescriptorBuf::underflow() {
   ssize_t got;
   do {
     got = ::read(fd_, in_.data(), in_.size());
-  } while (got < 0 && errno == EINTR);
+  } while (got < 0 && retry(POLLIN));
   if (got < 0)
     error_ = errno;
   if (got <= 0)
@@ -104,7 +106,7 @@ bool CDescriptorBuf::writeAll(const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd_, data, size);
     if (put < 0) {
-      if (errno == EINTR)
+      if (retry(POLLOUT))
         continue;
       error_ = errno;
       return false;
@@ -113,4 +115,38 @@ bool CDescriptorBuf::writeAll(const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(put);
   }
   return true;
+}
+
+// A descriptor that another program left non-blocking (or shares with one
+// that made it so) is slow, not broken: wait until it is ready rather than
+// fail, or spin, on EAGAIN.
+bool CDescriptorBuf::retry(short event) const {
+  if (errno == EINTR)
+    return true;
+  if (errno != EAGAIN && errno != EWOULDBLOCK)
+    return false;
+  pollfd ready{fd_, event, 0};
+  int polled;
+  do {
+    polled = ::poll(&ready, 1, -1);
+  } while (polled < 0 && errno == EINTR);
+  // A hang-up or an error is told by the next read or write, with its reason.
+  return polled > 0;
+}
+
+void CDescriptorBuf::wipeTaken() {
+  if (in_.empty())
+    return;
+  char* const begin = in_.data();
+  char* const end = begin + in_.size();
+  char* const next = gptr() != nullptr ? gptr() : begin;
+  char* const last = egptr() != nullptr ? egptr() : begin;
+  ::explicit_bzero(begin, static_cast<std::size_t>(next - begin));
+  ::explicit_bzero(last, static_cast<std::size_t>(end - last));
+}
+
+void CDescriptorBuf::wipeTakenOf(std::ios& stream) {
+  auto* buf = dynamic_cast<CDescriptorBuf*>(stream.rdbuf());
+  if (buf != nullptr)
+    buf->wipeTaken();
 }

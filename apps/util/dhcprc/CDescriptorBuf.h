@@ -11,7 +11,9 @@
 //   out << "x" << std::flush;             // write(2) fails with ENOSPC
 //   CDescriptorBuf::errorOf(out);         // ENOSPC; out.bad() is true
 //
-// After a failure the buffer neither reads nor writes again.
+// After a failure the buffer neither reads nor writes again. Interrupted
+// calls are repeated, and a descriptor that is non-blocking is waited for
+// (poll) when it is not ready: only a real error is a failure.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CDESCRIPTORBUF_H
@@ -46,6 +48,14 @@ public:
   /// The error of `stream`'s buffer when it is a CDescriptorBuf, else 0.
   static int errorOf(const std::ios& stream);
 
+  /// Overwrites the bytes read from the descriptor that were already taken
+  /// from the buffer, and what is left of earlier reads behind the ones
+  /// still to be taken, e.g. once a password line has been read. The bytes
+  /// still to be taken stay.
+  void wipeTaken();
+  /// wipeTaken() on `stream`'s buffer when it is a CDescriptorBuf.
+  static void wipeTakenOf(std::ios& stream);
+
 protected:
   int_type underflow() override;
   int_type overflow(int_type c) override;
@@ -54,6 +64,9 @@ protected:
 private:
   bool writeAll(const char* data, std::size_t size);
   bool drain();
+  /// After a failed read or write: true when it is to be tried again, once
+  /// the descriptor is ready for `event` (POLLIN or POLLOUT).
+  bool retry(short event) const;
 
   int fd_;
   bool owned_ = false;

@@ -4,11 +4,17 @@
 // typed; its mode before is put back when it dies. On a descriptor that is
 // no terminal it does nothing.
 //
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT would otherwise end the process with
-// the echo still off, so for the same time they are handled: the saved mode
-// is put back and the process ends by the same signal, so the shell sees the
-// usual status. A signal that was ignored stays ignored; the previous
-// handlers are restored when the object dies. One may live at a time.
+// For the same time some signals are handled, so that the echo is never left
+// off, nor on while the password is typed:
+// - SIGINT, SIGTERM, SIGHUP and SIGQUIT put the saved mode back and end the
+//   process by the same signal, so the shell sees the usual status;
+// - SIGTSTP, SIGTTIN and SIGTTOU (Ctrl-Z, or the job sent to the background)
+//   put the saved mode back and stop the process as they would have;
+// - SIGCONT turns the echo off again when the process goes on in the
+//   foreground, since the shell gives the terminal its own mode while the
+//   job is stopped.
+// A signal that was ignored stays ignored; the previous handlers are
+// restored when the object dies. One may live at a time.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CSILENTTERMINAL_H
@@ -27,7 +33,7 @@ public:
   CSilentTerminal& operator=(const CSilentTerminal&) = delete;
 
 private:
-  static constexpr std::size_t kSignals = 4;
+  static constexpr std::size_t kSignals = 8;
 
   int fd_;
   bool active_ = false;
