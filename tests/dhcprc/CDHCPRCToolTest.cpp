@@ -59,6 +59,14 @@ TEST(CDHCPRCToolTest, DecisionsBeforeAnyConnection) {
        "Cannot deserialize number from text. (Value '65536' overflows 16 bits.)\n"},
       {{"dhcprc", "-f", "/tmp", "-e", "x"}, 1, "",
        "Cannot open input file '/tmp'. (Is a directory).\n"},
+      // A port written in the server or "direct" text is read as strictly,
+      // before the command file is opened or anything is sent.
+      {{"dhcprc", "127.0.0.1:70000", "-t", "1", "-f", "/tmp", "-e", "x"}, 1, "",
+       "Cannot deserialize number from text. (Value '70000' overflows 16 bits.)\n"},
+      {{"dhcprc", "-d", "[::1]:-1", "-e", "x"}, 1, "",
+       "Cannot deserialize number from text. (Invalid format '-1' appears signed.)\n"},
+      {{"dhcprc", "localhost:abc", "-t", "1", "-e", "x"}, 1, "",
+       "Cannot deserialize number 'abc' from text.\n"},
       // clang-format on
   };
   for (Row& row : rows) {

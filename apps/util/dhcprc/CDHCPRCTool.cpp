@@ -126,6 +126,14 @@ int CDHCPRCTool::session(const char* argv0) {
   // port than the one asked for: a port that does not fit is an error here.
   const uint16_t port =
       parser_.hasValue("port") ? tern::CNumberConversion::toUShort(parser_.get("port"), 10) : 67;
+  // The endpoint keeps only the low 16 bits of the port written in a server
+  // or "direct" text, which would reach another port than the one asked for:
+  // its port text is read like "--port" before anything is sent. No port,
+  // an empty one and "0" read as 0, the default port, as before.
+  const bool direct = parser_.exists("direct");
+  const std::string target =
+      direct ? parser_.get("direct", "<unknown>") : parser_.get("server", "127.0.0.1");
+  tern::CNumberConversion::toUShort(tern::CEndpoint::splitText(target).port, 10);
   const bool debug = parser_.exists("debug");
 
   // The client counts seconds in a signed 32-bit value; a longer wait than it
@@ -153,11 +161,11 @@ int CDHCPRCTool::session(const char* argv0) {
     }
   }
 
-  if (parser_.exists("direct")) {
-    const tern::CEndpoint endpoint(parser_.get("direct", "<unknown>"));
+  if (direct) {
+    const tern::CEndpoint endpoint(target);
     client.directConnect(endpoint);
   } else {
-    client.connect(parser_.get("server", "127.0.0.1"));
+    client.connect(target);
   }
   client.forgetCredentials();
   // The header, when it cannot be shown, stops the run before any command.
