@@ -49,19 +49,6 @@ const Option kOptions[] = {
     {"debug", kNoLetter, CArgParser::ARG_NONE, -1, "Show input/response on error"},
 };
 
-// The element that names an option, by the parser's rules: "--name" exactly,
-// or a dash and the option's letter followed by anything.
-const Option* findOption(const std::string& element) {
-  if (element.size() < 2 || element[0] != '-')
-    return nullptr;
-  for (const Option& option : kOptions) {
-    if (element[1] == '-' ? element.compare(2, std::string::npos, option.name) == 0
-                          : option.letter != kNoLetter && element[1] == option.letter)
-      return &option;
-  }
-  return nullptr;
-}
-
 } // namespace
 
 CDHCPRCTool::CDHCPRCTool(std::istream& in, std::ostream& out, std::ostream& err, int inputFd)
@@ -77,20 +64,16 @@ void CDHCPRCTool::registerOptions() {
   }
 }
 
-// Walks argv as the parser did (it has accepted it): a value-taking option
-// named without '=' takes the next element, so "-u -p secret" leaves
-// "secret" alone as the bare server argument.
-void CDHCPRCTool::hidePassword(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    char* element = argv[i];
-    char* const equals = std::strchr(element, '=');
-    const Option* option =
-        findOption(equals != nullptr ? std::string(element, equals) : std::string(element));
-    if (option == nullptr || option->kind == CArgParser::ARG_NONE)
-      continue;
-    char* value = equals != nullptr ? equals + 1 : (i + 1 < argc ? argv[++i] : nullptr);
-    if (value != nullptr && std::strcmp(option->name, "pass") == 0)
+// The parser tells where it read each password, so that what is hidden is
+// exactly what was taken as one: "-u -p secret" leaves "secret" alone (it is
+// the bare server argument), and a password replaced by "--pass=..." is
+// hidden all the same.
+void CDHCPRCTool::hidePassword(int argc, char* argv[]) const {
+  for (const CArgParser::ValueSource& source : parser_.valueSources("pass")) {
+    if (source.index > 0 && source.index < argc) {
+      char* const value = argv[source.index] + source.offset;
       std::memset(value, 'x', std::strlen(value));
+    }
   }
 }
 
