@@ -5,7 +5,7 @@
 
 namespace tern {
 
-CArgParser::CArgParser() : CStringMap(true) {}
+CArgParser::CArgParser() : CStringMap(true), sources_(less_string{false}) {}
 
 CArgParser::~CArgParser() = default;
 
@@ -63,6 +63,10 @@ void CArgParser::parse(int32_t argc, const char* const argv[]) {
     const bool withEquals = equals != std::string::npos;
     const std::string name = withEquals ? element.substr(0, equals) : element;
     std::string value;
+    // The element and offset the value is read from; -1: the value comes
+    // from no element (a flag, or an optional parameter named last).
+    int32_t source = i;
+    std::size_t offset = 0;
     const CParam* param = _findParam(name);
     if (param == nullptr) {
       // Not a parameter's name: the whole element is the next bare argument.
@@ -82,10 +86,16 @@ void CArgParser::parse(int32_t argc, const char* const argv[]) {
             .raise();
       }
       value = element.substr(equals + 1);
-    } else if (param->getKind() != ARG_NONE) {
+      offset = equals + 1;
+    } else if (param->getKind() == ARG_NONE) {
+      source = -1;
+    } else {
       if (i + 1 < argc) {
         value = argv[++i];
-      } else if (param->getKind() != ARG_OPTIONAL) {
+        source = i;
+      } else if (param->getKind() == ARG_OPTIONAL) {
+        source = -1;
+      } else {
         TERN_THROW_SITE("standard", "CArgParser::parse")
             .message("Error parsing command line arguments.")
             .reason("Missing argument for parameter '%1'.", name)
@@ -98,10 +108,20 @@ void CArgParser::parse(int32_t argc, const char* const argv[]) {
       (*this)[param->getName()] = value;
     else
       add(param->getName(), value);
+    if (source != -1)
+      sources_.emplace(param->getName(), ValueSource{source, offset});
     // Naming a positional parameter uses up its bare position as well.
     if (param->getPosition() != -1)
       ++bare;
   }
+}
+
+std::vector<CArgParser::ValueSource> CArgParser::valueSources(const std::string& name) const {
+  std::vector<ValueSource> found;
+  const auto range = sources_.equal_range(name);
+  for (auto it = range.first; it != range.second; ++it)
+    found.push_back(it->second);
+  return found;
 }
 
 std::string CArgParser::usage() const {

@@ -19,9 +19,12 @@
 #include "standard/CParam.h"
 #include "standard/CStringMap.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tern {
 
@@ -49,6 +52,14 @@ public:
   void addParam(const std::string& description, const std::string& name, int32_t kind,
                 int32_t position);
 
+  /// Where parse() took a value from: argv[index], from byte `offset` to the
+  /// element's end (after the '=' of "--pass=X", 0 for a value that is a
+  /// whole element).
+  struct ValueSource {
+    int32_t index;
+    std::size_t offset;
+  };
+
   /// Adds the values of argv[1..argc-1] to the map; nothing already held is
   /// cleared. A value given with '=' replaces the first value stored under
   /// the name; every other value is added behind the ones already stored, so
@@ -62,6 +73,20 @@ public:
   /// element; values stored before it stay.
   void parse(int32_t argc, const char* const argv[]);
 
+  /// Every argv element that parse() took a value of `name` from (looked up
+  /// case-insensitively like the values), in command-line order, so that a
+  /// caller can reach the very bytes it read (to overwrite a password in the
+  /// process's argv, say) without knowing the rules above. A value that
+  /// '=' replaced keeps its source: it was typed all the same. The sources
+  /// therefore list every value read, not only the values still stored:
+  ///
+  ///   prog -p a --pass=b   pass holds "b"; sources {2, 0} and {3, 7}
+  ///
+  /// A flag's empty value, and the empty value of an optional parameter
+  /// named last, come from no element and have no source. Values written
+  /// into the map other than by parse() have none either.
+  std::vector<ValueSource> valueSources(const std::string& name) const;
+
   /// One line per parameter in byte order of the long names: "--name" (and
   /// ", -x" for a short name) left-justified in 20 columns, the description
   /// left-justified in 50, a line feed. Longer texts are not cut.
@@ -74,6 +99,9 @@ private:
   const CParam* _findPositional(int32_t index) const;
 
   std::set<CParam> params_;
+  // Keyed like the values (case-insensitively); equal keys keep the order of
+  // insertion, which is command-line order.
+  std::multimap<std::string, ValueSource, less_string> sources_;
 };
 
 } // namespace tern

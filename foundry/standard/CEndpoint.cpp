@@ -84,49 +84,58 @@ std::string CEndpoint::string() const {
   return "[" + address.string() + "]:" + port;
 }
 
-void CEndpoint::set(std::string text) {
+CEndpoint::TextParts CEndpoint::splitText(const std::string& text) {
   // npos for a missing character lies beyond every position, as the grammar
   // wants.
   const std::size_t colon = text.find(':');
   const std::size_t dot = text.find('.');
-  std::string host;
-  std::string portText;
+  TextParts parts;
 
   if (colon < dot) {
     const std::size_t bracket = text.find(']');
     if (bracket == std::string::npos) {
       if (colon == text.rfind(':')) {
-        host = text.substr(0, colon);
-        portText = text.substr(colon + 1);
+        parts.host = text.substr(0, colon);
+        parts.port = text.substr(colon + 1);
       } else {
-        host = text; // a bare IPv6 address
+        parts.host = text; // a bare IPv6 address
       }
     } else {
       // The character after the first one up to the bracket; the one
       // character after the bracket is skipped whatever it is.
-      host = text.substr(1, bracket - 1);
+      parts.host = text.substr(1, bracket - 1);
       if (bracket + 2 < text.size())
-        portText = text.substr(bracket + 2);
+        parts.port = text.substr(bracket + 2);
     }
-  } else {
-    if (text.empty()) {
-      TERN_THROW_SITE("standard", "CEndpoint::set")
-          .message("Cannot create endpoint.")
-          .reason("Text '%1' is not a valid ip address or host name.", text)
-          .raise();
-    }
-    host = text.substr(0, colon);
-    if (colon != std::string::npos && colon + 1 < text.size()) {
-      portText = text.substr(colon + 1);
-      portText = portText.substr(0, portText.find(':'));
-    } else {
-      portText = "0";
-    }
-    const std::size_t first = host.find_first_not_of('[');
-    host.erase(0, first == std::string::npos ? host.size() : first);
-    const std::size_t last = host.find_last_not_of(']');
-    host.erase(last == std::string::npos ? 0 : last + 1);
+    return parts;
   }
+
+  parts.host = text.substr(0, colon);
+  if (colon != std::string::npos && colon + 1 < text.size()) {
+    parts.port = text.substr(colon + 1);
+    parts.port = parts.port.substr(0, parts.port.find(':'));
+  } else {
+    parts.port = "0";
+  }
+  std::string& host = parts.host;
+  const std::size_t first = host.find_first_not_of('[');
+  host.erase(0, first == std::string::npos ? host.size() : first);
+  const std::size_t last = host.find_last_not_of(']');
+  host.erase(last == std::string::npos ? 0 : last + 1);
+  return parts;
+}
+
+void CEndpoint::set(std::string text) {
+  // The empty text is the only one the grammar refuses by itself; every
+  // other failure is a host that is neither an address nor a known name.
+  if (text.empty()) {
+    TERN_THROW_SITE("standard", "CEndpoint::set")
+        .message("Cannot create endpoint.")
+        .reason("Text '%1' is not a valid ip address or host name.", text)
+        .raise();
+  }
+  const TextParts parts = splitText(text);
+  const std::string& host = parts.host;
 
   CIPAddress address(255);
   bool literal = true;
@@ -146,7 +155,7 @@ void CEndpoint::set(std::string text) {
     address = info.addresses.front();
   }
   ip_address(address);
-  port(static_cast<uint16_t>(std::atoi(portText.c_str()) & 0xFFFF));
+  port(static_cast<uint16_t>(std::atoi(parts.port.c_str()) & 0xFFFF));
 }
 
 int CEndpoint::protocol_family() const {

@@ -17,7 +17,9 @@
 //   host:8080            resolves "host" (in the resolver's order), port 8080
 //
 // Surprises that callers rely on: the port is C's atoi of its text cut to 16
-// bits (":70000" gives 4464, ":abc" gives 0); after a ']' the next character
+// bits (":70000" gives 4464, ":abc" gives 0), so a caller that must refuse
+// such a port reads the port text that splitText() gives with a validating
+// conversion before it calls set(); after a ']' the next character
 // is skipped whatever it is ("[2001:db8::1]80" gives port 0); a text without
 // a dot and with two or more colons is taken whole as the host ("host:80:90"
 // is looked up as a name).
@@ -66,6 +68,22 @@ public:
   bool fromString(const std::string& text) override;
   /// "192.0.2.1:53" for IPv4, "[::1]:53" for IPv6.
   std::string string() const override;
+
+  /// The two texts that set() reads from endpoint text: the host (brackets
+  /// removed) and the port text, exactly as the grammar above cuts them.
+  /// Never throws and resolves nothing. A port text is "" or "0" where no
+  /// port is written, and only the first port field counts:
+  ///
+  ///   192.0.2.1          host "192.0.2.1", port "0"
+  ///   192.0.2.1:80:90    host "192.0.2.1", port "80"
+  ///   [2001:db8::1]:80   host "2001:db8::1", port "80"
+  ///   2001:db8::1        host "2001:db8::1", port ""
+  ///   host:80:90         host "host:80:90", port ""
+  struct TextParts {
+    std::string host;
+    std::string port;
+  };
+  static TextParts splitText(const std::string& text);
 
   /// Reads endpoint text (grammar above) and resolves a host part that is
   /// not a literal address. Throws "Cannot create endpoint." for the empty

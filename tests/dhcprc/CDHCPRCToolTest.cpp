@@ -59,6 +59,14 @@ TEST(CDHCPRCToolTest, DecisionsBeforeAnyConnection) {
        "Cannot deserialize number from text. (Value '65536' overflows 16 bits.)\n"},
       {{"dhcprc", "-f", "/tmp", "-e", "x"}, 1, "",
        "Cannot open input file '/tmp'. (Is a directory).\n"},
+      // A port written in the server or "direct" text is read as strictly,
+      // before the command file is opened or anything is sent.
+      {{"dhcprc", "127.0.0.1:70000", "-t", "1", "-f", "/tmp", "-e", "x"}, 1, "",
+       "Cannot deserialize number from text. (Value '70000' overflows 16 bits.)\n"},
+      {{"dhcprc", "-d", "[::1]:-1", "-e", "x"}, 1, "",
+       "Cannot deserialize number from text. (Invalid format '-1' appears signed.)\n"},
+      {{"dhcprc", "localhost:abc", "-t", "1", "-e", "x"}, 1, "",
+       "Cannot deserialize number 'abc' from text.\n"},
       // clang-format on
   };
   for (Row& row : rows) {
@@ -93,23 +101,47 @@ TEST(CDHCPRCToolTest, OutputThatCannotBeWrittenFails) {
   EXPECT_EQ(queryOutcome.err, "Cannot write to standard output. (Bad file descriptor)\n");
 }
 
+// Exactly the bytes the parser read a password from become 'x', and nothing
+// else changes. "--help" ends each run right after the parse, before any
+// network use.
 TEST(CDHCPRCToolTest, PasswordArgumentIsOverwrittenInPlace) {
+  const std::string kMissing =
+      "Error parsing command line arguments. (Missing argument for parameter '-p'.)\n";
   struct Row {
     std::vector<std::string> args;
     std::vector<std::string> after;
+    int code;
+    std::string err;
   } rows[] = {
-      {{"dhcprc", "-p", "secret", "--help"}, {"dhcprc", "-p", "xxxxxx", "--help"}},
-      {{"dhcprc", "--pass", "secret", "--help"}, {"dhcprc", "--pass", "xxxxxx", "--help"}},
-      {{"dhcprc", "--pass=se=cret", "--help"}, {"dhcprc", "--pass=xxxxxxx", "--help"}},
+      // clang-format off
+      {{"dhcprc", "-p", "secret", "--help"}, {"dhcprc", "-p", "xxxxxx", "--help"}, 0, ""},
+      {{"dhcprc", "--pass", "secret", "--help"}, {"dhcprc", "--pass", "xxxxxx", "--help"}, 0, ""},
+      {{"dhcprc", "--pass=se=cret", "--help"}, {"dhcprc", "--pass=xxxxxxx", "--help"}, 0, ""},
+      {{"dhcprc", "-p=secret", "--help"}, {"dhcprc", "-p=xxxxxx", "--help"}, 0, ""},
       {{"dhcprc", "-px", "secret", "-p", "two", "--help"},
-       {"dhcprc", "-px", "xxxxxx", "-p", "xxx", "--help"}},
+       {"dhcprc", "-px", "xxxxxx", "-p", "xxx", "--help"}, 0, ""},
+      // The '=' form replaces the first value; the replaced one was typed too.
+      {{"dhcprc", "-p", "first", "--pass=second", "--help"},
+       {"dhcprc", "-p", "xxxxx", "--pass=xxxxxx", "--help"}, 0, ""},
+      // A value is the next element whatever it holds: "-p" is the command
+      // here and there is no password; "--user" is the password there.
+      {{"dhcprc", "-e", "-p", "--help"}, {"dhcprc", "-e", "-p", "--help"}, 0, ""},
+      {{"dhcprc", "-p", "--user", "--help"}, {"dhcprc", "-p", "xxxxxx", "--help"}, 0, ""},
       // As the parser reads them: "-p" is the user name and "secret" the server.
-      {{"dhcprc", "-u", "-p", "secret", "--help"}, {"dhcprc", "-u", "-p", "secret", "--help"}},
-      {{"dhcprc", "--help", "-p", "secret"}, {"dhcprc", "--help", "-p", "secret"}},
+      {{"dhcprc", "-u", "-p", "secret", "--help"},
+       {"dhcprc", "-u", "-p", "secret", "--help"}, 0, ""},
+      {{"dhcprc", "--help", "-p", "secret"}, {"dhcprc", "--help", "-p", "secret"}, 0, ""},
+      {{"dhcprc", "-u", "me", "-p"}, {"dhcprc", "-u", "me", "-p"}, 1, kMissing},
+      // clang-format on
   };
   for (Row& row : rows) {
-    SCOPED_TRACE(row.args[1] + " " + row.args[2]);
-    EXPECT_EQ(runTool(row.args).code, 0);
+    std::string trace;
+    for (const std::string& arg : row.args)
+      trace += arg + " ";
+    SCOPED_TRACE(trace);
+    const Outcome outcome = runTool(row.args);
+    EXPECT_EQ(outcome.code, row.code);
+    EXPECT_EQ(outcome.err, row.err);
     EXPECT_EQ(row.args, row.after);
   }
 }

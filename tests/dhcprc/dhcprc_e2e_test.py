@@ -634,6 +634,55 @@ class InputFailures(unittest.TestCase):
                 watch.close()
             shutil.rmtree(name_dir, ignore_errors=True)
 
+    def test_port_written_with_the_server_must_fit_16_bits(self):
+        # Cut to 16 bits, 70000 is 4464 and -1 is 65535: watch those ports
+        # (where they are free) to see that nothing is sent there.
+        watchers = []
+        for family, kind, address in [
+                (socket.AF_INET, socket.SOCK_DGRAM, ("127.0.0.1", 70000 - 65536)),
+                (socket.AF_INET, socket.SOCK_DGRAM, ("127.0.0.1", 65535)),
+                (socket.AF_INET, socket.SOCK_STREAM, ("127.0.0.1", 70000 - 65536)),
+                (socket.AF_INET6, socket.SOCK_DGRAM, ("::1", 70000 - 65536))]:
+            watcher = socket.socket(family, kind)
+            try:
+                watcher.bind(address)
+                if kind == socket.SOCK_STREAM:
+                    watcher.listen(1)
+                watchers.append(watcher)
+            except OSError:
+                watcher.close()
+        overflow = "Cannot deserialize number from text. (Value '70000' overflows 16 bits.)\n"
+        try:
+            for args, expected in [
+                    (["127.0.0.1:70000"], overflow),
+                    (["-d", "127.0.0.1:70000"] + LOGIN, overflow),
+                    (["127.0.0.1:-1"], "Cannot deserialize number from text. "
+                                       "(Invalid format '-1' appears signed.)\n"),
+                    (["[::1]:70000"], overflow),
+                    (["127.0.0.1:abc"], "Cannot deserialize number 'abc' from text.\n")]:
+                with self.subTest(args=args):
+                    code, out, err = run(args + ["-t", "1", "-e", "x"])
+                    self.assertEqual((code, out, err), (1, b"", expected))
+                    self.assertEqual(select.select(watchers, [], [], 0)[0], [])
+        finally:
+            for watcher in watchers:
+                watcher.close()
+
+        # No port, or port 0, is still the query port of "--port" under a
+        # name without a profile.
+        name_dir = tempfile.mkdtemp(prefix="dhcprc_port_")
+        try:
+            client = os.path.join(name_dir, "client")
+            os.symlink(os.path.abspath(DHCPRC), client)
+            for server in ["127.0.0.1:", "127.0.0.1:0", "127.0.0.1"]:
+                with self.subTest(server=server), ClearConsole() as console:
+                    code, out, err = run([server, "--port", console.udp_port, "-e", "x"],
+                                         exe=client)
+                    self.assertEqual((code, out, err), (0, HEADER + ack(b"x"), ""))
+                    self.assertEqual(console.query, b"config_port")
+        finally:
+            shutil.rmtree(name_dir, ignore_errors=True)
+
     def test_crlf_line_ends(self):
         text = b"a\r\n\r\nb\r\n-\r\n"
         with tempfile.NamedTemporaryFile("wb", suffix=".cmd", delete=False) as f:

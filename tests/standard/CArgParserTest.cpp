@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +59,20 @@ std::string joined(const std::vector<std::string>& args) {
     text += "[" + arg + "] ";
   return text;
 }
+
+// One value's source, named after its option, as a failed row prints it.
+struct Source {
+  std::string name;
+  int32_t index;
+  std::size_t offset;
+
+  bool operator==(const Source& other) const {
+    return name == other.name && index == other.index && offset == other.offset;
+  }
+  friend void PrintTo(const Source& source, std::ostream* out) {
+    *out << source.name << "@" << source.index << "+" << source.offset;
+  }
+};
 
 } // namespace
 
@@ -136,6 +153,62 @@ TEST(CArgParserTest, ParsesToolCommandLines) {
     EXPECT_EQ(parseArgs(parser, row.args), row.error);
     EXPECT_EQ(entriesOf(parser), row.expected);
   }
+}
+
+// Where each value was read, per option: what a caller overwrites to hide a
+// value in the process's argv. Indices count the program name as 0.
+TEST(CArgParserTest, RecordsTheElementEachValueWasReadFrom) {
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<Source> expected; // in the order of kNames, then argv order
+    std::string error;
+  };
+  static const char* const kNames[] = {"timeout", "help", "noheader", "execute", "port", "direct",
+                                       "server",  "user", "pass",     "file",    "debug"};
+  const std::string kError = "Error parsing command line arguments. ";
+  const Row rows[] = {
+      {{"-p", "X"}, {{"pass", 2, 0}}, ""},
+      {{"--pass", "X"}, {{"pass", 2, 0}}, ""},
+      {{"--pass=X"}, {{"pass", 1, 7}}, ""},
+      {{"--pass="}, {{"pass", 1, 7}}, ""},
+      {{"-p=X"}, {{"pass", 1, 3}}, ""},
+      {{"-px", "X", "-p", "Y"}, {{"pass", 2, 0}, {"pass", 4, 0}}, ""},
+      // The value that '=' replaced keeps its source.
+      {{"-p", "a", "--pass=b"}, {{"pass", 2, 0}, {"pass", 3, 7}}, ""},
+      {{"-e", "a", "-e", "b", "--execute=c"},
+       {{"execute", 2, 0}, {"execute", 4, 0}, {"execute", 5, 10}},
+       ""},
+      // A value is the next element whatever it holds: no "pass" here.
+      {{"-e", "-p"}, {{"execute", 2, 0}}, ""},
+      {{"-p", "--user"}, {{"pass", 2, 0}}, ""},
+      {{"-u", "-p", "X"}, {{"server", 3, 0}, {"user", 2, 0}}, ""},
+      // A bare value is the whole element, '=' or not.
+      {{"host=1", "-u", "me"}, {{"server", 1, 0}, {"user", 3, 0}}, ""},
+      // Flags and an optional value named last come from no element.
+      {{"--debug", "--noheader", "--help"}, {}, ""},
+      {{"-h", "x"}, {{"help", 2, 0}}, ""},
+      // A failed parse keeps the sources of the values it stored.
+      {{"-u", "me", "-p"}, {{"user", 2, 0}}, kError + "(Missing argument for parameter '-p'.)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(joined(row.args));
+    CArgParser parser;
+    registerToolOptions(parser);
+    EXPECT_EQ(parseArgs(parser, row.args), row.error);
+    std::vector<Source> found;
+    for (const char* name : kNames) {
+      for (const CArgParser::ValueSource& source : parser.valueSources(name))
+        found.push_back({name, source.index, source.offset});
+    }
+    EXPECT_EQ(found, row.expected);
+  }
+
+  // Looked up like the values, whatever the case.
+  CArgParser parser;
+  registerToolOptions(parser);
+  EXPECT_EQ(parseArgs(parser, {"--pass=X"}), "");
+  ASSERT_EQ(parser.valueSources("PASS").size(), 1U);
+  EXPECT_EQ(parser.valueSources("PASS")[0].offset, 7U);
 }
 
 TEST(CArgParserTest, ParseAddsToWhatTheMapHolds) {

@@ -68,6 +68,41 @@ TEST(CEndpointTest, GrammarOfLiteralAddresses) {
   }
 }
 
+// The port text as written, before set() cuts it with atoi: what a caller
+// validates must be exactly what set() would read.
+TEST(CEndpointTest, SplitTextCutsAsTheGrammarDoes) {
+  struct Row {
+    const char* text;
+    const char* host;
+    const char* port;
+  };
+  const Row rows[] = {
+      {"192.0.2.1", "192.0.2.1", "0"},
+      {"192.0.2.1:", "192.0.2.1", "0"},
+      {"192.0.2.1:70000", "192.0.2.1", "70000"},
+      {"192.0.2.1:-1", "192.0.2.1", "-1"},
+      {"192.0.2.1:abc", "192.0.2.1", "abc"},
+      {"192.0.2.1:80:90", "192.0.2.1", "80"},
+      {"192.0.2.1:  81x", "192.0.2.1", "  81x"},
+      {"[[192.0.2.1]]:80", "192.0.2.1", "80"},
+      {"host.example:8080", "host.example", "8080"},
+      {"localhost:70000", "localhost", "70000"},
+      {"[2001:db8::1]:70000", "2001:db8::1", "70000"},
+      {"[2001:db8::1]", "2001:db8::1", ""},
+      {"[2001:db8::1]:", "2001:db8::1", ""},
+      {"[2001:db8::1]80", "2001:db8::1", "0"}, // the 8 after ']' is skipped
+      {"2001:db8::1", "2001:db8::1", ""},
+      {"host:80:90", "host:80:90", ""},
+      {"", "", "0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const CEndpoint::TextParts parts = CEndpoint::splitText(row.text);
+    EXPECT_EQ(parts.host, row.host);
+    EXPECT_EQ(parts.port, row.port);
+  }
+}
+
 TEST(CEndpointTest, GrammarResolvesNamesThatAreNoLiteral) {
   struct Row {
     const char* text;

@@ -49,19 +49,6 @@ const Option kOptions[] = {
     {"debug", kNoLetter, CArgParser::ARG_NONE, -1, "Show input/response on error"},
 };
 
-// The element that names an option, by the parser's rules: "--name" exactly,
-// or a dash and the option's letter followed by anything.
-const Option* findOption(const std::string& element) {
-  if (element.size() < 2 || element[0] != '-')
-    return nullptr;
-  for (const Option& option : kOptions) {
-    if (element[1] == '-' ? element.compare(2, std::string::npos, option.name) == 0
-                          : option.letter != kNoLetter && element[1] == option.letter)
-      return &option;
-  }
-  return nullptr;
-}
-
 } // namespace
 
 CDHCPRCTool::CDHCPRCTool(std::istream& in, std::ostream& out, std::ostream& err, int inputFd)
@@ -77,20 +64,16 @@ void CDHCPRCTool::registerOptions() {
   }
 }
 
-// Walks argv as the parser did (it has accepted it): a value-taking option
-// named without '=' takes the next element, so "-u -p secret" leaves
-// "secret" alone as the bare server argument.
-void CDHCPRCTool::hidePassword(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    char* element = argv[i];
-    char* const equals = std::strchr(element, '=');
-    const Option* option =
-        findOption(equals != nullptr ? std::string(element, equals) : std::string(element));
-    if (option == nullptr || option->kind == CArgParser::ARG_NONE)
-      continue;
-    char* value = equals != nullptr ? equals + 1 : (i + 1 < argc ? argv[++i] : nullptr);
-    if (value != nullptr && std::strcmp(option->name, "pass") == 0)
+// The parser tells where it read each password, so that what is hidden is
+// exactly what was taken as one: "-u -p secret" leaves "secret" alone (it is
+// the bare server argument), and a password replaced by "--pass=..." is
+// hidden all the same.
+void CDHCPRCTool::hidePassword(int argc, char* argv[]) const {
+  for (const CArgParser::ValueSource& source : parser_.valueSources("pass")) {
+    if (source.index > 0 && source.index < argc) {
+      char* const value = argv[source.index] + source.offset;
       std::memset(value, 'x', std::strlen(value));
+    }
   }
 }
 
@@ -142,6 +125,14 @@ int CDHCPRCTool::session(const char* argv0) {
   // port than the one asked for: a port that does not fit is an error here.
   const uint16_t port =
       parser_.hasValue("port") ? tern::CNumberConversion::toUShort(parser_.get("port"), 10) : 67;
+  // The endpoint keeps only the low 16 bits of the port written in a server
+  // or "direct" text, which would reach another port than the one asked for:
+  // its port text is read like "--port" before anything is sent. No port,
+  // an empty one and "0" read as 0, the default port, as before.
+  const bool direct = parser_.exists("direct");
+  const std::string target =
+      direct ? parser_.get("direct", "<unknown>") : parser_.get("server", "127.0.0.1");
+  tern::CNumberConversion::toUShort(tern::CEndpoint::splitText(target).port, 10);
   const bool debug = parser_.exists("debug");
 
   // The client counts seconds in a signed 32-bit value; a longer wait than it
@@ -167,11 +158,11 @@ int CDHCPRCTool::session(const char* argv0) {
     }
   }
 
-  if (parser_.exists("direct")) {
-    const tern::CEndpoint endpoint(parser_.get("direct", "<unknown>"));
+  if (direct) {
+    const tern::CEndpoint endpoint(target);
     client.directConnect(endpoint);
   } else {
-    client.connect(parser_.get("server", "127.0.0.1"));
+    client.connect(target);
   }
   client.forgetCredentials();
   // The header, when it cannot be shown, stops the run before any command.

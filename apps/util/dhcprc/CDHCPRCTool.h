@@ -11,7 +11,7 @@
 //
 // The password given with -p, --pass or --pass=... is overwritten in argv
 // once the command line is parsed, so that it does not stay in the process
-// list for the whole run.
+// list for the whole run: the bytes the parser read it from, no others.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CDHCPRCTOOL_H
@@ -36,7 +36,7 @@ public:
 
 private:
   void registerOptions();
-  static void hidePassword(int argc, char* argv[]);
+  void hidePassword(int argc, char* argv[]) const;
   int session(const char* argv0);
   void sendAll(CDHCPRCClient& client, bool debug);
   void send(CDHCPRCClient& client, const std::string& command, bool debug);
