@@ -10,27 +10,7 @@ build=build/demo
 
 bash scripts/install-deps.sh
 
-# Ninja's "[n/N] Building ..." lines become one progress line (rewritten in
-# place on a terminal, every tenth otherwise); anything else (a warning, an
-# error) goes through as it is.
-show_progress() {
-  local tty=0
-  [ -t 1 ] && tty=1
-  awk -v tty=$tty '
-    match($0, /^\[[0-9]+\/[0-9]+\]/) {
-      split(substr($0, 2, RLENGTH - 2), n, "/")
-      if (n[1] == 0) next
-      pct = int(100 * n[1] / n[2])
-      if (tty) { printf "\r  building: %d of %d steps (%d%%)", n[1], n[2], pct; fflush() }
-      else if (pct >= next_pct || n[1] == n[2]) {
-        printf "  building: %d of %d steps (%d%%)\n", n[1], n[2], pct; fflush()
-        next_pct = pct - pct % 10 + 10
-      }
-      next
-    }
-    { if (tty) printf "\n"; print; fflush() }
-    END { if (tty) printf "\n" }'
-}
+source scripts/lib/progress.sh
 
 echo "Building dhcprc and the test console peer in $build ($jobs jobs; under a minute the first time)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
