@@ -5,6 +5,7 @@ and exit codes.
 Run by CTest with DHCPRC_EXE and TERN_PEER_EXE set; standard library only.
 """
 
+import contextlib
 import errno
 import fcntl
 import os
@@ -117,6 +118,30 @@ class ClearConsole:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+@contextlib.contextmanager
+def logged_in_and_waiting(args, first_input):
+    """The tool as a process that has logged in, sent `first_input` (a
+    command, or a password and a command) from standard input, printed the
+    acknowledgement of "first" and now waits for more input; ended and
+    reaped on the way out. Yields the process."""
+    process = subprocess.Popen([DHCPRC] + [str(a) for a in args], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        process.stdin.write(first_input)
+        process.stdin.flush()
+        if ack(b"first") not in read_stdout_until(process, ack(b"first")):
+            raise AssertionError("no answer to the first command")
+        yield process
+        process.stdin.close()
+        if process.wait(RUN_LIMIT) != 0:
+            raise AssertionError("the run ended with exit code %d" % process.returncode)
+    finally:
+        process.kill()
+        process.wait()
+        process.stdout.close()
+        process.stderr.close()
 
 
 def closing_descriptors(*fds):
@@ -716,27 +741,13 @@ class DefaultRun(unittest.TestCase):
 class PasswordInProcessList(unittest.TestCase):
     def test_password_argument_is_overwritten(self):
         for form in [["-p", "secret"], ["--pass", "secret"], ["--pass=secret"]]:
-            with self.subTest(form=form), Peer([]) as peer:
-                process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u",
-                                            "admin"] + form, stdin=subprocess.PIPE,
-                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                try:
-                    # Logged in and answered: the run is under way, waiting for more.
-                    process.stdin.write(b"first\n\n")
-                    process.stdin.flush()
-                    seen = read_stdout_until(process, ack(b"first"))
-                    self.assertIn(ack(b"first"), seen)
-                    with open("/proc/%d/cmdline" % process.pid, "rb") as f:
-                        cmdline = f.read().split(b"\0")
-                    self.assertNotIn(b"secret", b" ".join(cmdline))
-                    self.assertEqual(cmdline[2:4], [b"-u", b"admin"])
-                    process.stdin.close()
-                    self.assertEqual(process.wait(RUN_LIMIT), 0)
-                finally:
-                    process.kill()
-                    process.wait()
-                    process.stdout.close()
-                    process.stderr.close()
+            with self.subTest(form=form), Peer([]) as peer, logged_in_and_waiting(
+                    ["127.0.0.1:%d" % peer.udp_port, "-u", "admin"] + form,
+                    b"first\n\n") as process:
+                with open("/proc/%d/cmdline" % process.pid, "rb") as f:
+                    cmdline = f.read().split(b"\0")
+                self.assertNotIn(b"secret", b" ".join(cmdline))
+                self.assertEqual(cmdline[2:4], [b"-u", b"admin"])
 
 
 def writable_memory(pid):
@@ -770,32 +781,20 @@ class TypedPassword(unittest.TestCase):
         # Long enough to outgrow a string's inline room twice; random, so that
         # nothing but the typed line can have put it into the tool's memory.
         password = "Typed-%s-and-a-long-tail-of-text" % os.urandom(12).hex()
-        with Peer(["--password", password]) as peer:
-            process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin"],
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE)
+        # One write: the password and the first command share a read.
+        with Peer(["--password", password]) as peer, logged_in_and_waiting(
+                ["127.0.0.1:%d" % peer.udp_port, "-u", "admin"],
+                password.encode() + b"\nfirst\n\n") as process:
             try:
-                # One write: the password and the first command share a read.
-                process.stdin.write(password.encode() + b"\nfirst\n\n")
-                process.stdin.flush()
-                self.assertIn(ack(b"first"), read_stdout_until(process, ack(b"first")))
-                try:
-                    memory = list(writable_memory(process.pid))
-                except PermissionError as e:
-                    self.skipTest("cannot read the tool's memory (%s)" % e.strerror)
-                # The scan sees what the tool holds: the command line read
-                # with the password is still in the input buffer.
-                self.assertTrue(any(b"first\n\n" in block for block in memory))
-                for piece in (password[:12], password[-12:]):
-                    with self.subTest(piece=piece):
-                        self.assertFalse(any(piece.encode() in block for block in memory))
-                process.stdin.close()
-                self.assertEqual(process.wait(RUN_LIMIT), 0)
-            finally:
-                process.kill()
-                process.wait()
-                process.stdout.close()
-                process.stderr.close()
+                memory = list(writable_memory(process.pid))
+            except PermissionError as e:
+                self.skipTest("cannot read the tool's memory (%s)" % e.strerror)
+            # The scan sees what the tool holds: the command line read with
+            # the password is still in the input buffer.
+            self.assertTrue(any(b"first\n\n" in block for block in memory))
+            for piece in (password[:12], password[-12:]):
+                with self.subTest(piece=piece):
+                    self.assertFalse(any(piece.encode() in block for block in memory))
 
 
 def nonblocking(fd):
