@@ -125,11 +125,12 @@ protected:
   // inside a block, the whole blocks are delivered, the rest is dropped and
   // the next receive reads the close. When a read fails after bytes of the
   // current receive came in, the whole blocks among them are delivered (the
-  // receive gives their length, or -1 when there are none) and the rest is
-  // dropped; the failure is kept: the next receive, and every one after it
-  // until the stream is closed or a new connection is made, gives -1 with
-  // the failure's errno without reading the socket, which may by then only
-  // report the end of the stream, or bytes that no longer start a block.
+  // receive gives the bytes they hold without padding, or -1 when that is
+  // nothing) and the rest is dropped. The failure is kept: the next receive,
+  // and every one after it until the stream is closed or a new connection is
+  // made, gives -1 with the failure's errno without reading the socket, which
+  // may by then only report the end of the stream, or bytes that no longer
+  // start a block.
   int32_t _send(const char* data, int32_t length);
   int32_t _recv(char* buffer, int32_t length, const ACE_Time_Value* timeout);
   int32_t _sendEncrypted(const char* data, int32_t length);
