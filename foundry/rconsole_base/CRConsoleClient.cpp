@@ -109,7 +109,7 @@ CRConsoleClient::CRConsoleClient(std::string appName, uint16_t port, uint16_t po
     : cipher_(), appName_(std::move(appName)), timeout_(timeoutSec, 0),
       readTimeout_(readTimeoutSec, 0), stream_(), port_(port), port6_(port6), encrypt_(true),
       recvBuffer_(), lastMessage_(), server_(), retryLogin_(false), loginFailures_(0),
-      recordCount_(0), headerRest_() {}
+      recordCount_(0), headerRest_(), readFailed_(false), readError_(0) {}
 
 CRConsoleClient::~CRConsoleClient() { _closeStream(); }
 
@@ -329,6 +329,7 @@ void CRConsoleClient::_queryPort(tern::CEndpoint& endpoint) {
 }
 
 void CRConsoleClient::_connectServer(tern::CEndpoint endpoint) {
+  readFailed_ = false;
   ACE_SOCK_Connector connector;
   if (connector.connect(stream_, endpoint, _getReadTimeout(), ACE_Addr::sap_any, 0, 0, 0, 0) < 0) {
     const int error = errno;
@@ -453,20 +454,26 @@ int32_t CRConsoleClient::_recvPlain(char* buffer, int32_t length, const ACE_Time
 
 int32_t CRConsoleClient::_recvDecrypted(char* buffer, int32_t length, const ACE_Time_Value* wait) {
   constexpr std::size_t kBlock = tern::CBlockFraming::kBlock;
+  if (readFailed_) {
+    errno = readError_;
+    return -1;
+  }
   unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer);
   const std::size_t size = static_cast<std::size_t>(length);
   std::memset(buffer, 0, size);
   std::size_t total = 0;
   for (;;) {
     const ssize_t received = stream_.recv(buffer + total, size - total, wait);
-    if (received < 0)
+    const int error = errno;
+    const bool failed = received < 0;
+    if (failed && total == 0)
       return -1;
-    // The peer closed, possibly inside a block: the whole blocks are
-    // delivered and the incomplete rest dropped; the next receive reports
-    // the close.
+    // The peer closed or the read failed, possibly inside a block: the whole
+    // blocks are delivered and the incomplete rest dropped.
     const bool closed = received == 0;
-    total += static_cast<std::size_t>(received);
-    if (!closed && total % kBlock != 0)
+    if (!failed)
+      total += static_cast<std::size_t>(received);
+    if (!failed && !closed && total % kBlock != 0)
       continue;
     const std::size_t whole = total - total % kBlock;
     tern::CBlockFraming::decipher(cipher_, bytes, whole);
@@ -474,6 +481,17 @@ int32_t CRConsoleClient::_recvDecrypted(char* buffer, int32_t length, const ACE_
     // the kept bytes keep the buffer as a receive leaves it.
     const std::size_t kept = tern::CBlockFraming::dropPadding(bytes, whole);
     std::memset(buffer + kept, 0, total - kept);
+    if (failed) {
+      // Bytes of a block were lost with the failure, so no later read would
+      // start on a block boundary: the failure ends reading on this
+      // connection and is reported after what came before it.
+      readFailed_ = true;
+      readError_ = error;
+      if (kept > 0)
+        return static_cast<int32_t>(kept);
+      errno = error;
+      return -1;
+    }
     // Padding alone is no data, and 0 would tell the caller that the peer
     // closed: receive again.
     if (kept > 0 || closed)
@@ -506,6 +524,7 @@ std::size_t CRConsoleClient::_wireLength(const std::string& command) const {
 }
 
 int32_t CRConsoleClient::_closeStream() {
+  readFailed_ = false;
   // The server sees the end of the stream before the socket goes.
   stream_.close_writer();
   return stream_.close();

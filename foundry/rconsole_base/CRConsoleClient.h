@@ -23,7 +23,10 @@
 //
 // On an enciphered connection the zero padding of the server's messages is
 // dropped as the bytes arrive: the header, the records and printResponse see
-// the text without it. Zero bytes inside the text are data and stay.
+// the text without it. Zero bytes inside the text are data and stay. When a
+// read fails (a reset, an expired wait limit) in the middle of a block, the
+// whole blocks that came before it are still shown and cut into records, and
+// the failure is reported after them, as on a clear connection.
 //
 //===----------------------------------------------------------------------===//
 #ifndef FOUNDRY_RCONSOLE_BASE_CRCONSOLECLIENT_H
@@ -116,7 +119,18 @@ protected:
 
   // Transport: enciphered or clear by `encrypt`. Sends give the bytes sent
   // or a negative value; receives give the bytes received, 0 when the peer
-  // closed, -1 on failure or when the wait limit expired.
+  // closed, -1 (errno telling why) on failure or when the wait limit expired.
+  //
+  // An enciphered receive delivers whole blocks only. When the peer closes
+  // inside a block, the whole blocks are delivered, the rest is dropped and
+  // the next receive reads the close. When a read fails after bytes of the
+  // current receive came in, the whole blocks among them are delivered (the
+  // receive gives the bytes they hold without padding, or -1 when that is
+  // nothing) and the rest is dropped. The failure is kept: the next receive,
+  // and every one after it until the stream is closed or a new connection is
+  // made, gives -1 with the failure's errno without reading the socket, which
+  // may by then only report the end of the stream, or bytes that no longer
+  // start a block.
   int32_t _send(const char* data, int32_t length);
   int32_t _recv(char* buffer, int32_t length, const ACE_Time_Value* timeout);
   int32_t _sendEncrypted(const char* data, int32_t length);
@@ -158,6 +172,10 @@ private:
   // Bytes that came after the login header's end in the same read: the
   // first bytes of the next response.
   std::string headerRest_;
+  // A read failure held back behind the whole blocks received before it;
+  // it belongs to the connection (see the transport above).
+  bool readFailed_;
+  int readError_;
 };
 
 #endif

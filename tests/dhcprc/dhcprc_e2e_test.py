@@ -922,19 +922,31 @@ class WireEdges(unittest.TestCase):
         self.assertEqual((code, out), (1, b""))
         self.assertEqual(err, "Can't communicate with the server. (Timer expired)\n")
 
-    def test_reset_mid_response(self):
+    def test_reset_mid_response_prints_what_arrived_before_it(self):
+        # The peer sends `cut` bytes of the response, pauses so that the tool
+        # has read them (and waits inside a block when `cut` is not whole
+        # blocks), then resets. The tool prints every whole block that came
+        # (every byte on a clear connection) and then reports the reset.
         commands = ["-e", "bulk 20000", "-e", "never"]
-        code, whole, err = self.run_against([], commands)
-        self.assertEqual((code, err), (0, ""))
-        with Peer(["--reset-after", "4096"]) as peer:
-            code, out, err = run(["127.0.0.1:%d" % peer.udp_port] + commands + LOGIN)
-            log = peer.log()
-        self.assertEqual(code, 1)
-        self.assertEqual(err, "Failed to read from a socket. (Connection reset by peer)\n")
-        self.assertEqual(out, whole[:len(HEADER) + 4096])
-        # No second command, no new connection.
-        self.assertEqual(log.count("connection from"), 2)  # accepted, then ended
-        self.assertIn("resetting the connection", log)
+        rows = [  # (mode, bytes on the wire before the reset, bytes printed)
+            ([], 100, 96),
+            ([], 96, 96),
+            (["--clear"], 100, 100),
+            ([], 4096, 4096),
+        ]
+        for mode, cut, printed in rows:
+            with self.subTest(mode=mode, cut=cut):
+                code, whole, err = self.run_against(mode, commands)
+                self.assertEqual((code, err), (0, ""))
+                with Peer(mode + ["--reset-after", cut, "--reset-delay", "300"]) as peer:
+                    code, out, err = run(["127.0.0.1:%d" % peer.udp_port] + commands + LOGIN)
+                    log = peer.log()
+                self.assertEqual(code, 1)
+                self.assertEqual(err, "Failed to read from a socket. (Connection reset by peer)\n")
+                self.assertEqual(out, whole[:len(HEADER) + printed])
+                # No second command, no new connection.
+                self.assertEqual(log.count("connection from"), 2)  # accepted, then ended
+                self.assertIn("resetting the connection", log)
 
 
 if __name__ == "__main__":

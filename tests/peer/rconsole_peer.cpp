@@ -82,6 +82,12 @@
 //   --close-after N        close after N bytes (on the wire) sent after the header
 //   --reset-after N        the same, but reset the connection (SO_LINGER 0, then
 //                          close) instead of closing it in order
+//   --stall-after N        like --close-after, but neither close nor reset: send
+//                          nothing more and keep the connection open until the
+//                          client closes it (its read wait limit expires meanwhile)
+//   --reset-delay MS       with --reset-after: pause this long between the last
+//                          byte and the reset (default 0), so that the client has
+//                          read what came before the reset arrives
 //   --script FILE          scripted responses (see above)
 //   --nak COMMAND          answer COMMAND with a "nak" record (repeatable)
 //   --sessions N           exit after N TCP connections have ended (default 0: no limit)
@@ -156,6 +162,9 @@ const char kUsage[] =
     "  --close-login-after N  close after N bytes of the login block\n"
     "  --close-after N        close after N bytes sent after the login header\n"
     "  --reset-after N        reset (SO_LINGER 0, close) after N bytes sent after the header\n"
+    "  --stall-after N        send nothing after N bytes sent after the header; keep the\n"
+    "                         connection open until the client closes it\n"
+    "  --reset-delay MS       pause between the last byte and the reset (default 0)\n"
     "  --script FILE          scripted responses: '> COMMAND', response lines, empty line\n"
     "  --nak COMMAND          answer COMMAND with a nak record (repeatable)\n"
     "  --sessions N           exit after N connections have ended (default 0: no limit)\n"
@@ -200,7 +209,9 @@ struct Options {
   unsigned chunkDelayMs = 1;
   long long closeLoginAfter = -1;
   long long closeAfter = -1;
-  bool reset = false; // at the --close-after cut: reset instead of closing
+  // What happens at the cut after `closeAfter` response bytes.
+  enum class Cut { Close, Reset, Stall } cut = Cut::Close;
+  unsigned resetDelayMs = 0;
   std::string scriptFile;
   std::vector<std::string> naks;
   unsigned sessions = 0;
@@ -483,11 +494,22 @@ public:
     responsePhase_ = true;
     if (!dead_)
       serveCommands();
-    if (closing_ && opt_.reset) {
+    if (closing_ && opt_.cut == Options::Cut::Reset) {
+      if (opt_.resetDelayMs > 0)
+        usleep(opt_.resetDelayMs * 1000);
       logLine("resetting the connection after %llu response bytes as asked",
               static_cast<unsigned long long>(responseBytes_));
       linger abort{1, 0};
       setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      close(fd_);
+      return;
+    }
+    if (closing_ && opt_.cut == Options::Cut::Stall) {
+      logLine("stalling after %llu response bytes as asked",
+              static_cast<unsigned long long>(responseBytes_));
+      uint8_t sink[4096];
+      while (recv(fd_, sink, sizeof sink, 0) > 0) {
+      }
       close(fd_);
       return;
     }
@@ -982,10 +1004,15 @@ Options parseOptions(int argc, char** argv) {
       o.closeLoginAfter = static_cast<long long>(parseNumber(arg, value, kLoginBlockSize));
     } else if (option("--close-after")) {
       o.closeAfter = static_cast<long long>(parseNumber(arg, value, 1ull << 50));
-      o.reset = false;
+      o.cut = Options::Cut::Close;
     } else if (option("--reset-after")) {
       o.closeAfter = static_cast<long long>(parseNumber(arg, value, 1ull << 50));
-      o.reset = true;
+      o.cut = Options::Cut::Reset;
+    } else if (option("--stall-after")) {
+      o.closeAfter = static_cast<long long>(parseNumber(arg, value, 1ull << 50));
+      o.cut = Options::Cut::Stall;
+    } else if (option("--reset-delay")) {
+      o.resetDelayMs = static_cast<unsigned>(parseNumber(arg, value, 10000));
     } else if (option("--script")) {
       o.scriptFile = value;
     } else if (option("--nak")) {

@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -46,8 +47,8 @@ const char* const kHeader = "Welcome to the test console peer.\n\n";
 class RecordingClient : public CRConsoleClient {
 public:
   explicit RecordingClient(int32_t timeoutSec = 3, uint16_t queryPort = 67,
-                           uint16_t queryPort6 = 547)
-      : CRConsoleClient("Test Console", queryPort, queryPort6, timeoutSec, 10) {}
+                           uint16_t queryPort6 = 547, int32_t readTimeoutSec = 10)
+      : CRConsoleClient("Test Console", queryPort, queryPort6, timeoutSec, readTimeoutSec) {}
 
   // Successive answers of getPassword; the last one repeats.
   std::vector<std::string> passwords{"secret"};
@@ -518,6 +519,56 @@ TEST(CRConsoleClientSessionTest, CloseMidResponse) {
     EXPECT_EQ(client.records, (std::vector<std::string>{kListRecords[0], kListRecords[1]}));
     EXPECT_EQ(client.getLastMessage(), "second");
     EXPECT_EQ(client.printed, kListResponse.substr(0, delivered));
+  }
+}
+
+// A read fails 100 bytes into an enciphered response, inside its 13th block:
+// the 12 whole blocks before it are shown and the failure comes after them.
+// It ends reading on that connection (the socket alone would by then say
+// "closed", or hand on bytes that do not start a block); a reconnect starts
+// afresh.
+TEST(CRConsoleClientSessionTest, ReadFailureInsideABlockComesAfterTheWholeBlocks) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int32_t readTimeoutSec;
+    const char* text;
+    int error;
+  };
+  const Row rows[] = {
+      {"reset",
+       {"--reset-after", "100", "--reset-delay", "300"},
+       10,
+       "Failed to read from a socket. (Connection reset by peer)",
+       ECONNRESET},
+      {"expired wait limit",
+       {"--stall-after", "100"},
+       1,
+       "Failed to read from a socket. (Timer expired)",
+       ETIME},
+  };
+  const char* const command = "bulk 2000";
+  PeerProcess wholePeer({});
+  RecordingClient whole;
+  ASSERT_TRUE(whole.connect(serverOf(wholePeer)));
+  ASSERT_EQ(whole.sendCommand(command), CRConsoleClient::RESULT_ACK);
+  const std::string first = whole.printed.substr(0, 96);
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PeerProcess peer(row.args);
+    RecordingClient client(3, 67, 547, row.readTimeoutSec);
+    client.reconnectAnswers = 1;
+    ASSERT_TRUE(client.connect(serverOf(peer)));
+    // Reconnected once, and the same again on the new connection.
+    tern::CException e = thrownBy<tern::CException>([&] { client.sendCommand(command); });
+    EXPECT_EQ(e.text(), row.text);
+    EXPECT_EQ(e.errorCode(), row.error);
+    EXPECT_EQ(client.reconnectAsked, 2);
+    EXPECT_EQ(client.printed, first + first);
+    // The next command gets the same failure, and nothing more is shown.
+    EXPECT_EQ(thrownText([&] { client.sendCommand(command); }), row.text);
+    EXPECT_EQ(client.printed, first + first);
   }
 }
 
