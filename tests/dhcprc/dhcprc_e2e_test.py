@@ -140,8 +140,8 @@ def logged_in_and_waiting(args, first_input):
     finally:
         process.kill()
         process.wait()
-        process.stdout.close()
-        process.stderr.close()
+        for stream in (process.stdin, process.stdout, process.stderr):
+            stream.close()
 
 
 def closing_descriptors(*fds):
@@ -750,20 +750,30 @@ class PasswordInProcessList(unittest.TestCase):
                 self.assertEqual(cmdline[2:4], [b"-u", b"admin"])
 
 
-def writable_memory(pid):
-    """Yields the contents of the process's writable mappings (heap, stack,
-    data), read through /proc/PID/mem."""
+def found_in_memory(pid, pieces):
+    """The ones of `pieces` (bytes) that stand anywhere in the process's
+    writable memory (heap, stack, data), read through /proc/PID/mem a chunk
+    at a time. Mappings over 1 GiB are address space reserved, not data (the
+    sanitizer build's shadow memory), and are left out."""
+    chunk_size = 1 << 20
+    overlap = max(len(piece) for piece in pieces) - 1
+    found = set()
     with open("/proc/%d/maps" % pid) as maps, open("/proc/%d/mem" % pid, "rb", 0) as mem:
         for line in maps:
             fields = line.split()
-            if "w" not in fields[1]:
-                continue
             start, end = (int(n, 16) for n in fields[0].split("-"))
-            try:
-                mem.seek(start)
-                yield mem.read(end - start)
-            except OSError:
-                continue  # e.g. [vvar]: not readable this way
+            if "w" not in fields[1] or end - start > 1 << 30:
+                continue
+            tail = b""
+            for at in range(start, end, chunk_size):
+                try:
+                    mem.seek(at)
+                    data = tail + mem.read(min(chunk_size, end - at))
+                except OSError:
+                    break  # e.g. [vvar]: not readable this way
+                found.update(piece for piece in pieces if piece in data)
+                tail = data[-overlap:]
+    return found
 
 
 class TypedPassword(unittest.TestCase):
@@ -785,16 +795,18 @@ class TypedPassword(unittest.TestCase):
         with Peer(["--password", password]) as peer, logged_in_and_waiting(
                 ["127.0.0.1:%d" % peer.udp_port, "-u", "admin"],
                 password.encode() + b"\nfirst\n\n") as process:
+            # The command line read with the password is still in the input
+            # buffer: it shows that the scan sees what the tool holds.
+            command = b"first\n\n"
+            pieces = [password[:12].encode(), password[-12:].encode()]
             try:
-                memory = list(writable_memory(process.pid))
+                found = found_in_memory(process.pid, [command] + pieces)
             except PermissionError as e:
                 self.skipTest("cannot read the tool's memory (%s)" % e.strerror)
-            # The scan sees what the tool holds: the command line read with
-            # the password is still in the input buffer.
-            self.assertTrue(any(b"first\n\n" in block for block in memory))
-            for piece in (password[:12], password[-12:]):
+            self.assertIn(command, found)
+            for piece in pieces:
                 with self.subTest(piece=piece):
-                    self.assertFalse(any(piece.encode() in block for block in memory))
+                    self.assertNotIn(piece, found)
 
 
 def nonblocking(fd):
