@@ -63,6 +63,8 @@ extern "C" void restoreAndStop(int signo) {
     tcsetattr(g_terminalFd, TCSANOW, &g_savedMode);
   setDefaultAndRaise(signo); // stopped here until continued
   install(signo, restoreAndStop);
+  // SIGCONT's handler does the same once this one returns, but it is not
+  // there when SIGCONT was ignored: silence the terminal here as well.
   if (g_silent != 0 && inForeground())
     tcsetattr(g_terminalFd, TCSANOW, &g_silentMode);
   errno = saved;
