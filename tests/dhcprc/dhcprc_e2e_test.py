@@ -433,44 +433,163 @@ class PasswordPrompt(unittest.TestCase):
                 os.close(master)
                 os.close(slave)
 
+    @contextlib.contextmanager
+    def interactive_shell(self):
+        """An interactive bash in a pseudo-terminal, with line editing on as a
+        user has it; yields (the terminal's master side, bash's pid). Ends
+        the shell, and whatever it still runs, on the way out."""
+        if shutil.which("bash") is None:
+            self.skipTest("bash is not installed")
+        pid, master = pty.fork()
+        if pid == 0:
+            os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
+                       dict(os.environ, PS1="$ ", TERM="dumb"))
+        try:
+            self.read_until(master, b"$ ", contains=True)
+            yield master, pid
+        finally:
+            for child in self.children(pid):
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(child, signal.SIGKILL)
+            with contextlib.suppress(OSError):
+                os.write(master, b"\x15exit\r")
+            self.read_until(master, None)
+            os.close(master)
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+
+    @staticmethod
+    def children(pid):
+        try:
+            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                return [int(child) for child in f.read().split()]
+        except OSError:
+            return []
+
+    def started_tool(self, shell_pid, limit=5):
+        """The pid of the one command the shell runs."""
+        deadline = time.monotonic() + limit
+        while not self.children(shell_pid) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        children = self.children(shell_pid)
+        self.assertEqual(len(children), 1, children)
+        return children[0]
+
+    @staticmethod
+    def wait_for_state(pid, states, limit=5):
+        """Waits until the process's state (from /proc/PID/stat; gone counts as
+        "X") is one of `states`; answers the last state seen."""
+        deadline = time.monotonic() + limit
+        while True:
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+            except OSError:
+                state = "X"
+            if state in states or time.monotonic() >= deadline:
+                return state
+            time.sleep(0.01)
+
     def test_stopped_and_continued_at_the_prompt_the_password_stays_hidden(self):
         # As a user types it in an interactive bash: Ctrl-Z at the prompt,
         # "fg", then the password. The shell gives the terminal its echo back
         # while the job is stopped; once continued, the tool must silence it
         # again before the password is read.
-        if shutil.which("bash") is None:
-            self.skipTest("bash is not installed")
-        with Peer([]) as peer:
-            pid, master = pty.fork()
-            if pid == 0:
-                os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
-                           dict(os.environ, PS1="$ ", TERM="dumb"))
-            try:
+        with Peer([]) as peer, self.interactive_shell() as (master, _):
+            os.write(master, b"%s 127.0.0.1:%d -u admin -e who\n" %
+                     (DHCPRC.encode(), peer.udp_port))
+            seen = self.read_until(master, b"password:", contains=True)
+            self.assertIn(b"password:", seen)
+            self.wait_for_echo(master, False)
+            os.write(master, b"\x1a")
+            stopped = self.read_until(master, b"$ ", contains=True)
+            self.assertIn(b"Stopped", stopped)
+            os.write(master, b"fg\n")
+            self.read_until(master, b"-e who", contains=True)
+            self.wait_for_echo(master, False)
+            os.write(master, b"secret\n")
+            after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
+            self.assertIn(b"message=who", after_fg)
+            self.assertNotIn(b"secret", after_fg)
+
+    def test_started_in_the_background_the_prompt_waits_for_the_foreground(self):
+        # "&" hands the terminal back to the shell's line editor, whose mode
+        # (no echo, no line buffering, CR not turned into LF) is not the one
+        # to silence and put back: the tool waits, stopped, for "fg". With
+        # SIGTTOU ignored or blocked it cannot be stopped there; it must not
+        # spin, and stops at its read instead (SIGTTIN).
+        for wrapper in [b"", b"env --ignore-signal=TTOU ", b"env --block-signal=TTOU "]:
+            with self.subTest(wrapper=wrapper), Peer([]) as peer, \
+                    self.interactive_shell() as (master, shell):
+                os.write(master, b"%s%s 127.0.0.1:%d -u admin &\r" %
+                         (wrapper, DHCPRC.encode(), peer.udp_port))
+                self.read_until(master, b"password:", contains=True)
+                tool = self.started_tool(shell)
+                self.assertEqual(self.wait_for_state(tool, "T"), "T")
+                os.write(master, b"fg\r")
+                self.read_until(master, b"-u admin", contains=True)
+                self.wait_for_echo(master, False)
+                # The Enter key sends a CR, which only the shell's own mode
+                # turns into the line end.
+                os.write(master, b"secret\r")
+                logged_in = self.read_until(master, HEADER.rstrip(), contains=True)
+                self.assertIn(HEADER.rstrip(), logged_in)
+                self.wait_for_echo(master, True)
+                os.write(master, b"who\r\r")
+                answered = self.read_until(master, b"message=who", contains=True)
+                self.assertIn(b"who\r\n", answered.split(b"code=ack")[0])
+                self.assertIn(b"message=who", answered)
+                # Ctrl-D on an empty line ends the input, and the shell goes on.
+                os.write(master, b"\x04")
                 self.read_until(master, b"$ ", contains=True)
-                os.write(master, b"%s 127.0.0.1:%d -u admin -e who\n" %
-                         (DHCPRC.encode(), peer.udp_port))
-                seen = self.read_until(master, b"password:", contains=True)
-                self.assertIn(b"password:", seen)
-                self.wait_for_echo(master, False)
-                os.write(master, b"\x1a")
-                stopped = self.read_until(master, b"$ ", contains=True)
-                self.assertIn(b"Stopped", stopped)
-                os.write(master, b"fg\n")
-                self.read_until(master, b"-e who", contains=True)
-                self.wait_for_echo(master, False)
-                os.write(master, b"secret\n")
-                after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
-                self.assertIn(b"message=who", after_fg)
-                self.assertNotIn(b"secret", after_fg)
-            finally:
-                os.write(master, b"exit\n")
-                self.read_until(master, None)
-                os.close(master)
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                os.waitpid(pid, 0)
+                self.assertEqual(self.wait_for_state(tool, "ZX"), "X")
+                os.write(master, b"echo status=$?\r")
+                self.assertIn(b"status=0", self.read_until(master, b"status=0", contains=True))
+                self.assertNotIn(b"secret", logged_in + answered)
+
+    def test_ending_in_the_background_leaves_the_shells_terminal_mode(self):
+        # Ctrl-Z at the prompt, "bg" (the tool stops again at its read), and
+        # while the user edits the next command line the tool is ended from
+        # elsewhere: the line editor's mode must stay as it is.
+        with Peer([]) as peer, self.interactive_shell() as (master, shell):
+            os.write(master, b"%s 127.0.0.1:%d -u admin -e who\r" %
+                     (DHCPRC.encode(), peer.udp_port))
+            self.read_until(master, b"password:", contains=True)
+            tool = self.started_tool(shell)
+            self.wait_for_echo(master, False)
+            os.write(master, b"\x1a")
+            self.read_until(master, b"$ ", contains=True)
+            os.write(master, b"bg\r")
+            self.read_until(master, b"$ ", contains=True)
+            self.assertEqual(self.wait_for_state(tool, "T"), "T")
+            os.write(master, b"echo partly typ")
+            self.read_until(master, b"partly typ", contains=True)
+            editing = termios.tcgetattr(master)[3]
+            os.kill(tool, signal.SIGTERM)
+            os.kill(tool, signal.SIGCONT)
+            self.assertIn(self.wait_for_state(tool, "ZX"), "ZX")
+            self.assertEqual(termios.tcgetattr(master)[3], editing)
+
+    def test_sigcont_inherited_as_ignored_still_silences_after_a_stop(self):
+        # A wrapper that ignores SIGCONT, and a SIGSTOP that no handler sees:
+        # after "fg" the echo must be off again before the password is typed.
+        with Peer([]) as peer, self.interactive_shell() as (master, shell):
+            os.write(master, b"env --ignore-signal=CONT %s 127.0.0.1:%d -u admin -e who\r" %
+                     (DHCPRC.encode(), peer.udp_port))
+            self.read_until(master, b"password:", contains=True)
+            tool = self.started_tool(shell)
+            self.wait_for_echo(master, False)
+            os.kill(tool, signal.SIGSTOP)
+            self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
+            os.write(master, b"fg\r")
+            self.read_until(master, b"-e who", contains=True)
+            self.wait_for_echo(master, False)
+            self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
+            os.write(master, b"secret\r")
+            after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
+            self.assertIn(b"message=who", after_fg)
+            self.assertNotIn(b"secret", after_fg)
 
     @staticmethod
     def wait_for_echo(fd, on, limit=5):

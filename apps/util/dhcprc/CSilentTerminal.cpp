@@ -2,20 +2,72 @@
 #include "CSilentTerminal.h"
 
 #include <cerrno>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// What the handlers need. Written before they go in and while the signals
-// are blocked; only read by them.
+// What the handlers share with the object. Written only while the handled
+// signals are blocked (by the object, or by a handler, since every handler
+// blocks them all), so that no handler sees one half-written.
 int g_terminalFd = -1;
+// The mode to put back, as the terminal had it when the tool got it in the
+// foreground, and the silent mode made from it.
 termios g_savedMode{};
 termios g_silentMode{};
-// Cleared (signals blocked) before the saved mode is put back for good, so
-// that a late SIGCONT cannot silence the terminal again.
-volatile sig_atomic_t g_silent = 0;
+// Set while the terminal is silenced by us and g_savedMode is to be put back.
+volatile sig_atomic_t g_held = 0;
+// Set while an object lives; cleared before the mode is put back for good,
+// so that a late SIGCONT cannot silence the terminal again.
+volatile sig_atomic_t g_live = 0;
 
-bool inForeground() { return tcgetpgrp(g_terminalFd) == getpgrp(); }
+// The handlers make async-signal-safe calls only, and keep errno for the
+// code they interrupt.
+
+// A terminal that is not the controlling one has no foreground group
+// (tcgetpgrp fails): no job control applies and it is always ours.
+bool ownsTerminal() {
+  const pid_t foreground = tcgetpgrp(g_terminalFd);
+  return foreground == -1 || foreground == getpgrp();
+}
+
+bool sameMode(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+      a.c_lflag != b.c_lflag)
+    return false;
+  for (int i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i])
+      return false;
+  }
+  return true;
+}
+
+// In the foreground: takes the terminal's mode and turns its echo off,
+// unless the terminal still has the silent mode set here. A shell gives the
+// terminal its own mode while the job is stopped, also after a SIGSTOP that
+// no handler saw; that is the mode to put back at the end.
+void silence() {
+  termios now{};
+  if (g_live == 0 || !ownsTerminal() || tcgetattr(g_terminalFd, &now) != 0)
+    return;
+  if (g_held != 0 && sameMode(now, g_silentMode))
+    return;
+  g_savedMode = now;
+  g_silentMode = now;
+  g_silentMode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  g_silentMode.c_lflag |= ICANON;
+  g_held = 1;
+  tcsetattr(g_terminalFd, TCSANOW, &g_silentMode);
+}
+
+// In the background the terminal's mode is the shell's (its line editor's,
+// say): it is left alone, and still to be put back once in the foreground.
+void putBack() {
+  if (g_held != 0 && ownsTerminal()) {
+    tcsetattr(g_terminalFd, TCSANOW, &g_savedMode);
+    g_held = 0;
+  }
+}
 
 void setDefaultAndRaise(int signo) {
   struct sigaction byDefault {};
@@ -31,49 +83,16 @@ void setDefaultAndRaise(int signo) {
   raise(signo);
 }
 
-// The handlers make async-signal-safe calls only, and keep errno for the
-// code they interrupt.
-
 extern "C" void restoreAndEnd(int signo) {
-  tcsetattr(g_terminalFd, TCSANOW, &g_savedMode);
+  putBack();
   setDefaultAndRaise(signo);
 }
 
 extern "C" void restoreAndStop(int signo);
 
-const int kJobControl[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
-
-void install(int signo, void (*handler)(int)) {
-  struct sigaction ours {};
-  ours.sa_handler = handler;
-  // One handler at a time: a stop that comes while the terminal is being
-  // silenced again waits until that is done.
-  sigemptyset(&ours.sa_mask);
-  for (int blocked : kJobControl)
-    sigaddset(&ours.sa_mask, blocked);
-  // The read of the password goes on after the job is continued.
-  ours.sa_flags = SA_RESTART;
-  sigaction(signo, &ours, nullptr);
-}
-
-extern "C" void restoreAndStop(int signo) {
-  const int saved = errno;
-  // In the background the terminal is the shell's: it is left alone.
-  if (inForeground())
-    tcsetattr(g_terminalFd, TCSANOW, &g_savedMode);
-  setDefaultAndRaise(signo); // stopped here until continued
-  install(signo, restoreAndStop);
-  // SIGCONT's handler does the same once this one returns, but it is not
-  // there when SIGCONT was ignored: silence the terminal here as well.
-  if (g_silent != 0 && inForeground())
-    tcsetattr(g_terminalFd, TCSANOW, &g_silentMode);
-  errno = saved;
-}
-
 extern "C" void silenceAgain(int) {
   const int saved = errno;
-  if (g_silent != 0 && inForeground())
-    tcsetattr(g_terminalFd, TCSANOW, &g_silentMode);
+  silence();
   errno = saved;
 }
 
@@ -87,14 +106,39 @@ const Handled kHandled[] = {
     {SIGTTOU, restoreAndStop}, {SIGCONT, silenceAgain},
 };
 
+sigset_t handledSignals() {
+  sigset_t all;
+  sigemptyset(&all);
+  for (const Handled& handled : kHandled)
+    sigaddset(&all, handled.signo);
+  return all;
+}
+
+void install(int signo, void (*handler)(int)) {
+  struct sigaction ours {};
+  ours.sa_handler = handler;
+  // One handler at a time: SIGCONT's runs once the stop handler that the
+  // process was stopped in has returned.
+  ours.sa_mask = handledSignals();
+  // The wait for the foreground and the read of the password go on after
+  // the job is continued.
+  ours.sa_flags = SA_RESTART;
+  sigaction(signo, &ours, nullptr);
+}
+
+extern "C" void restoreAndStop(int signo) {
+  const int saved = errno;
+  putBack();
+  setDefaultAndRaise(signo); // stopped here until continued
+  install(signo, restoreAndStop);
+  errno = saved;
+}
+
 // Blocks every handled signal for its lifetime.
 class SignalsBlocked {
 public:
   SignalsBlocked() {
-    sigset_t all;
-    sigemptyset(&all);
-    for (const Handled& handled : kHandled)
-      sigaddset(&all, handled.signo);
+    const sigset_t all = handledSignals();
     sigprocmask(SIG_BLOCK, &all, &before_);
   }
   ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -107,39 +151,48 @@ private:
 
 } // namespace
 
-static_assert(sizeof kHandled / sizeof kHandled[0] == 8, "one slot per signal");
+static_assert(sizeof kHandled / sizeof kHandled[0] == CSilentTerminal::kSignals,
+              "one slot per signal");
 
-CSilentTerminal::CSilentTerminal(int fd) : fd_(fd) {
-  if (tcgetattr(fd_, &saved_) != 0)
+CSilentTerminal::CSilentTerminal(int fd) {
+  termios probe{};
+  if (tcgetattr(fd, &probe) != 0)
     return;
   active_ = true;
-  termios silent = saved_;
-  silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  silent.c_lflag |= ICANON;
   {
     const SignalsBlocked blocked;
-    g_terminalFd = fd_;
-    g_savedMode = saved_;
-    g_silentMode = silent;
-    g_silent = 1;
+    g_terminalFd = fd;
+    g_held = 0;
+    g_live = 1;
     for (std::size_t i = 0; i < kSignals; ++i) {
-      if (sigaction(kHandled[i].signo, nullptr, &old_[i]) != 0 || old_[i].sa_handler == SIG_IGN)
+      if (sigaction(kHandled[i].signo, nullptr, &old_[i]) != 0)
+        continue;
+      if (old_[i].sa_handler == SIG_IGN && kHandled[i].signo != SIGCONT)
         continue;
       install(kHandled[i].signo, kHandled[i].handler);
       replaced_[i] = true;
     }
   }
-  // The handlers are in before the echo goes off, so no window is left in
-  // which a signal could end or stop the process with a silent terminal.
-  tcsetattr(fd_, TCSANOW, &silent);
+  // The handlers are in before the terminal is touched, so no window is left
+  // in which a signal could end or stop the process with a silent terminal.
+  //
+  // tcdrain changes nothing, but in a background job it raises SIGTTOU as
+  // any change of the terminal would: the job stops here until it is
+  // continued, and goes on once it is in the foreground (its SIGCONT handler
+  // has silenced the terminal by then). With SIGTTOU ignored or blocked it
+  // returns at once.
+  if (!ownsTerminal())
+    tcdrain(fd);
+  const SignalsBlocked blocked;
+  silence();
 }
 
 CSilentTerminal::~CSilentTerminal() {
   if (!active_)
     return;
   const SignalsBlocked blocked;
-  g_silent = 0;
-  tcsetattr(fd_, TCSANOW, &saved_);
+  g_live = 0;
+  putBack();
   for (std::size_t i = 0; i < kSignals; ++i) {
     if (replaced_[i])
       sigaction(kHandled[i].signo, &old_[i], nullptr);

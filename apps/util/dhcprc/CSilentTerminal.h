@@ -1,20 +1,33 @@
 //===- CSilentTerminal.h - Echo off while a password is typed -------------===//
 //
 // While one lives, a terminal on the given descriptor does not echo what is
-// typed; its mode before is put back when it dies. On a descriptor that is
-// no terminal it does nothing.
+// typed; the mode it had before is put back when it dies. On a descriptor
+// that is no terminal it does nothing.
+//
+// A terminal's mode belongs to whoever is in the foreground. A job in the
+// background (started with '&', or sent there with "bg") would take the
+// shell's line-editing mode for its own, so the mode is read and changed
+// only in the foreground; a background job stops on SIGTTOU, as any job
+// that touches its terminal does, until it is continued in the foreground.
+// When SIGTTOU is ignored or blocked it goes on without waiting, and leaves
+// the terminal alone until it is in the foreground. A terminal that is not
+// the process's controlling one has no foreground: no job control applies.
 //
 // For the same time some signals are handled, so that the echo is never left
 // off, nor on while the password is typed:
-// - SIGINT, SIGTERM, SIGHUP and SIGQUIT put the saved mode back and end the
-//   process by the same signal, so the shell sees the usual status;
-// - SIGTSTP, SIGTTIN and SIGTTOU (Ctrl-Z, or the job sent to the background)
-//   put the saved mode back and stop the process as they would have;
-// - SIGCONT turns the echo off again when the process goes on in the
-//   foreground, since the shell gives the terminal its own mode while the
-//   job is stopped.
-// A signal that was ignored stays ignored; the previous handlers are
-// restored when the object dies. One may live at a time.
+// - SIGINT, SIGTERM, SIGHUP and SIGQUIT put the saved mode back (in the
+//   foreground) and end the process by the same signal, so the shell sees
+//   the usual status;
+// - SIGTSTP, SIGTTIN and SIGTTOU (Ctrl-Z, or a read in the background) put
+//   the saved mode back (in the foreground) and stop the process as they
+//   would have;
+// - SIGCONT, in the foreground, takes the mode the shell hands over anew and
+//   turns its echo off, so that the mode put back at the end is the one the
+//   terminal had when the tool got it. SIGCONT is handled even when it was
+//   inherited as ignored: ignoring it does not keep a process from being
+//   continued, after a SIGSTOP that no handler sees.
+// The other signals that were ignored stay ignored; the previous handlers
+// are restored when the object dies. One may live at a time.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CSILENTTERMINAL_H
@@ -22,7 +35,6 @@
 
 #include <csignal>
 #include <cstddef>
-#include <termios.h>
 
 class CSilentTerminal {
 public:
@@ -32,12 +44,11 @@ public:
   CSilentTerminal(const CSilentTerminal&) = delete;
   CSilentTerminal& operator=(const CSilentTerminal&) = delete;
 
-private:
+  /// How many signals are handled while one lives.
   static constexpr std::size_t kSignals = 8;
 
-  int fd_;
+private:
   bool active_ = false;
-  termios saved_{};
   struct sigaction old_[kSignals] {};
   bool replaced_[kSignals] = {};
 };
