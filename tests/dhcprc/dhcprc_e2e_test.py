@@ -754,6 +754,54 @@ class InputFailures(unittest.TestCase):
         finally:
             os.close(directory)
 
+    # Standard input's read(2) for the tool: the first gives four bytes of the
+    # password line, every later one fails with EIO.
+    READ_SHIM = r"""
+        #define _GNU_SOURCE
+        #include <dlfcn.h>
+        #include <errno.h>
+        #include <string.h>
+        #include <unistd.h>
+        ssize_t read(int fd, void* buffer, size_t size) {
+          static int calls;
+          ssize_t (*next)(int, void*, size_t) =
+              (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+          if (fd != 0)
+            return next(fd, buffer, size);
+          if (calls++ > 0 || size < 4) {
+            errno = EIO;
+            return -1;
+          }
+          memcpy(buffer, "secr", 4);
+          return 4;
+        }
+    """
+
+    def test_read_error_inside_the_password_line_is_no_password(self):
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if compiler is None:
+            self.skipTest("no C compiler to build the read(2) shim")
+        with tempfile.TemporaryDirectory(prefix="dhcprc_shim_") as folder:
+            source = os.path.join(folder, "read_shim.c")
+            shim = os.path.join(folder, "read_shim.so")
+            with open(source, "w") as f:
+                f.write(self.READ_SHIM)
+            subprocess.run([compiler, "-shared", "-fPIC", "-o", shim, source, "-ldl"], check=True)
+            # The sanitizer build wants its runtime first; the shim only
+            # passes calls on to it.
+            env = dict(os.environ, LD_PRELOAD=shim, ASAN_OPTIONS="verify_asan_link_order=0")
+            with Peer(["--sessions", 1]) as peer:
+                done = subprocess.run([DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin"],
+                                      stdin=subprocess.PIPE, capture_output=True, env=env,
+                                      timeout=RUN_LIMIT)
+                # Its session, and so its log, is complete once it has ended.
+                self.assertEqual(peer.wait(RUN_LIMIT), 0)
+                log = peer.log()
+        self.assertEqual(done.stderr.decode(), "Cannot read standard input. (Input/output error)\n")
+        self.assertEqual((done.returncode, done.stdout), (1, b"password:\n"))
+        # The peer sent its login block and saw the connection end unanswered.
+        self.assertIn("login refused: the client sent 0 of 1024 bytes, then closed", log)
+
     def test_port_above_16_bits_is_refused(self):
         # Under a name without a profile "--port" is the query port; 70000
         # must not become its low 16 bits, 4464, where nothing may arrive.

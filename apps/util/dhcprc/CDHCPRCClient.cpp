@@ -62,17 +62,18 @@ void CDHCPRCClient::onRecord(std::string) {}
 // The typed password is not kept: every login asks again. When standard
 // input is no terminal the mode calls fail harmlessly and the next input
 // line is the password. It is read straight into the login's own text,
-// which the login overwrites when it is done.
+// which the login overwrites when it is done, also when the read failed.
 void CDHCPRCClient::askPassword(std::string& password) {
   out_ << "password:";
   CStandardStreams::flush(out_);
   {
     const CSilentTerminal silent(inputFd_);
-    const bool read = CLineReader::read(in_, password);
+    CLineReader::read(in_, password);
     CDescriptorBuf::wipeTakenOf(in_);
-    if (!read)
-      CStandardStreams::checkRead(in_);
   }
   out_ << '\n';
+  // A read that failed inside the line leaves only a piece of the password:
+  // it ends the run with its reason rather than being sent as the password.
+  CStandardStreams::checkRead(in_);
   CStandardStreams::flush(out_);
 }
