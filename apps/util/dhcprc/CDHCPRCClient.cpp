@@ -5,6 +5,7 @@
 #include "CSilentTerminal.h"
 #include "CStandardStreams.h"
 
+#include "standard/CSecretMemory.h"
 #include "standard/tern_text.h"
 
 CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort,
@@ -20,8 +21,8 @@ CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort,
 CDHCPRCClient::~CDHCPRCClient() { forgetCredentials(); }
 
 void CDHCPRCClient::forgetCredentials() {
-  wipe(user_);
-  wipe(password_);
+  tern::CSecretMemory::wipe(user_);
+  tern::CSecretMemory::wipe(password_);
   password_ = " ";
 }
 

@@ -8,6 +8,7 @@
 #include "standard/CEndpoint.h"
 #include "standard/CException.h"
 #include "standard/CNumberConversion.h"
+#include "standard/CSecretMemory.h"
 #include "standard/CThrowSite.h"
 #include "standard/tern_text.h"
 
@@ -143,7 +144,7 @@ int CDHCPRCTool::session(const char* argv0) {
     client.setPassword(parser_["pass"]);
     const auto values = parser_.equal_range("pass");
     for (auto it = values.first; it != values.second; ++it)
-      CRConsoleClient::wipe(it->second);
+      tern::CSecretMemory::wipe(it->second);
   }
   if (parser_.exists("user"))
     client.setUser(parser_["user"]);
