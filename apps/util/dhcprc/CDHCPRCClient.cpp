@@ -17,7 +17,10 @@ CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort,
 // The copies held here are overwritten before their memory goes back. The
 // other copies the tool makes are overwritten where they are made: the
 // login's own once it is done, a typed password's in the input stream's
-// buffer once its line is taken.
+// buffer once its line is taken, the command-line parser's as it parses and
+// once this client has its own, and those that no variable names (inline
+// storage and saved registers in the frames of returned calls) when the
+// tool overwrites the dead stack after the parse and after the login.
 CDHCPRCClient::~CDHCPRCClient() { forgetCredentials(); }
 
 void CDHCPRCClient::forgetCredentials() {
