@@ -746,7 +746,9 @@ class PasswordInProcessList(unittest.TestCase):
                     b"first\n\n") as process:
                 with open("/proc/%d/cmdline" % process.pid, "rb") as f:
                     cmdline = f.read().split(b"\0")
-                self.assertNotIn(b"secret", b" ".join(cmdline))
+                # The arguments only: the program's own path may hold any
+                # word (a checkout in a folder named after "secret", say).
+                self.assertNotIn(b"secret", b" ".join(cmdline[1:]))
                 self.assertEqual(cmdline[2:4], [b"-u", b"admin"])
 
 
