@@ -8,6 +8,7 @@
 #include "rconsole_base/CLoginBlock.h"
 #include "rconsole_base/CPortReply.h"
 #include "rconsole_base/CRecordVerdict.h"
+#include "standard/CSecretMemory.h"
 #include "standard/CSockDgram.h"
 #include "standard/CThrowSite.h"
 #include "standard/tern_text.h"
@@ -16,8 +17,6 @@
 #include <ace/SOCK_Connector.h>
 
 #include <sys/socket.h>
-
-#include <string.h>
 
 #include <cerrno>
 #include <chrono>
@@ -73,22 +72,6 @@ private:
   ACE_Time_Value left_;
 };
 
-// Wipes the credentials of a login on every way out of it.
-class Wiper {
-public:
-  Wiper(std::string& first, std::string& second) : first_(first), second_(second) {}
-  ~Wiper() {
-    CRConsoleClient::wipe(first_);
-    CRConsoleClient::wipe(second_);
-  }
-  Wiper(const Wiper&) = delete;
-  Wiper& operator=(const Wiper&) = delete;
-
-private:
-  std::string& first_;
-  std::string& second_;
-};
-
 // Closes the port query's socket on every way out, the mapping failures of
 // a send included (the socket class itself never closes).
 class DgramCloser {
@@ -129,12 +112,6 @@ bool CRConsoleClient::connect(std::string serverText) {
         .reason("Invalid port.")
         .raise();
   return directConnect(endpoint);
-}
-
-void CRConsoleClient::wipe(std::string& secret) {
-  if (!secret.empty())
-    ::explicit_bzero(&secret[0], secret.size());
-  secret.clear();
 }
 
 int32_t CRConsoleClient::disconnect() { return _closeStream(); }
@@ -345,7 +322,8 @@ bool CRConsoleClient::_authenticate() {
     return true;
   std::string password;
   std::string user;
-  const Wiper wiper(password, user);
+  // The credentials are overwritten on every way out of the login.
+  const tern::CSecretMemory::Guard guard(password, user);
   if (!getPassword(password))
     return false;
   if (!getUser(user))
@@ -379,12 +357,12 @@ bool CRConsoleClient::_authenticate() {
   // login block.
   std::string key = tern::CLoginBlock::key(password, tern::CLoginBlock::longKey(block));
   cipher_.init(reinterpret_cast<const unsigned char*>(key.data()), key.size());
-  wipe(key);
+  tern::CSecretMemory::wipe(key);
   tern::CLoginBlock::answer(block, user, cipher_);
   const int32_t sent =
       _sendPlain(reinterpret_cast<const char*>(block), static_cast<int32_t>(sizeof block));
   const int error = errno;
-  ::explicit_bzero(block, sizeof block);
+  tern::CSecretMemory::wipe(block, sizeof block);
   if (sent < 0) {
     TERN_THROW_SITE(kModule, "CRConsoleClient::_authenticate")
         .message("Can't communicate with the server.")

@@ -106,10 +106,6 @@ public:
   /// The "message" of the last ack or nak record of the last command.
   std::string getLastMessage() const { return lastMessage_; }
 
-  /// Overwrites a secret (a password, a user name, a key) with zero bytes in
-  /// place, so its storage is not given back with it, and empties it.
-  static void wipe(std::string& secret);
-
 protected:
   // Port query, connection and login.
   void _queryPort(tern::CEndpoint& endpoint);

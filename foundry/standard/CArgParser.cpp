@@ -1,13 +1,19 @@
 //===- CArgParser.cpp - Command-line parser -------------------------------===//
 #include "standard/CArgParser.h"
 
+#include "standard/CSecretMemory.h"
 #include "standard/CThrowSite.h"
 
 namespace tern {
 
 CArgParser::CArgParser() : CStringMap(true), sources_(less_string{false}) {}
 
-CArgParser::~CArgParser() = default;
+// A value may be a password: none goes back to the heap as it is, also when
+// the run ends before its user has overwritten it.
+CArgParser::~CArgParser() {
+  for (auto& entry : *this)
+    CSecretMemory::wipe(entry.second);
+}
 
 void CArgParser::addParam(const std::string& description, const std::string& name, char letter,
                           int32_t kind, int32_t position) {
@@ -58,11 +64,18 @@ const CParam* CArgParser::_findPositional(int32_t index) const {
 void CArgParser::parse(int32_t argc, const char* const argv[]) {
   int32_t bare = 0;
   for (int32_t i = 1; i < argc; ++i) {
-    const std::string element = argv[i];
+    // An element or a value may be a password. Besides the map's entry,
+    // these are the only copies made of it, and they are overwritten on
+    // every way out of the iteration. No temporary may hold one: a short
+    // text would stay behind in the temporary's inline storage on the stack.
+    std::string element;
+    std::string name;
+    std::string value;
+    const CSecretMemory::Guard guard(element, name, value);
+    element = argv[i];
     const std::string::size_type equals = element.find('=');
     const bool withEquals = equals != std::string::npos;
-    const std::string name = withEquals ? element.substr(0, equals) : element;
-    std::string value;
+    name.assign(element, 0, equals);
     // The element and offset the value is read from; -1: the value comes
     // from no element (a flag, or an optional parameter named last).
     int32_t source = i;
@@ -85,7 +98,7 @@ void CArgParser::parse(int32_t argc, const char* const argv[]) {
             .reason("Parameter '%1' does not accept arguments.", name)
             .raise();
       }
-      value = element.substr(equals + 1);
+      value.assign(element, equals + 1, std::string::npos);
       offset = equals + 1;
     } else if (param->getKind() == ARG_NONE) {
       source = -1;
@@ -102,12 +115,15 @@ void CArgParser::parse(int32_t argc, const char* const argv[]) {
             .raise();
       }
     }
-    // A value given with '=' replaces the first one stored; any other is
-    // added behind those already there.
-    if (withEquals)
-      (*this)[param->getName()] = value;
-    else
-      add(param->getName(), value);
+    // A value given with '=' replaces the first one stored, which is
+    // overwritten first; any other is added behind those already there.
+    if (withEquals) {
+      std::string& stored = (*this)[param->getName()];
+      CSecretMemory::wipe(stored);
+      stored = value;
+    } else {
+      emplace(param->getName(), value);
+    }
     if (source != -1)
       sources_.emplace(param->getName(), ValueSource{source, offset});
     // Naming a positional parameter uses up its bare position as well.

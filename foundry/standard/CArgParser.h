@@ -71,6 +71,10 @@ public:
   /// is "-p"), and a value-taking parameter takes the next element whatever
   /// it holds ("-u -p" stores "-p" as u's value). Throws at the first bad
   /// element; values stored before it stay.
+  ///
+  /// A value may be a password: parse() leaves no copy of an element or a
+  /// value behind but the map's entries, a value that '=' replaces is
+  /// overwritten before it goes, and so is every value when the parser does.
   void parse(int32_t argc, const char* const argv[]);
 
   /// Every argv element that parse() took a value of `name` from (looked up

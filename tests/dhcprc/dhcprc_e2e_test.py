@@ -913,7 +913,9 @@ class PasswordInProcessList(unittest.TestCase):
                     b"first\n\n") as process:
                 with open("/proc/%d/cmdline" % process.pid, "rb") as f:
                     cmdline = f.read().split(b"\0")
-                self.assertNotIn(b"secret", b" ".join(cmdline))
+                # The arguments only: the program's own path may hold any
+                # word (a checkout in a folder named after "secret", say).
+                self.assertNotIn(b"secret", b" ".join(cmdline[1:]))
                 self.assertEqual(cmdline[2:4], [b"-u", b"admin"])
 
 
@@ -944,8 +946,9 @@ def found_in_memory(pid, pieces):
 
 
 class TypedPassword(unittest.TestCase):
-    """A password read from standard input: its line end, and no copy of it
-    left in the tool's memory once it has logged in."""
+    """A password read from standard input: its line end. And no copy of a
+    password, typed or given on the command line, left in the tool's memory
+    once it has logged in."""
 
     def test_password_line_may_end_in_crlf(self):
         with Peer([]) as peer:
@@ -955,25 +958,39 @@ class TypedPassword(unittest.TestCase):
         self.assertEqual(out, b"password:\n" + ack(b"release 192.0.2.12"))
 
     def test_no_copy_of_the_password_outlives_the_login(self):
-        # Long enough to outgrow a string's inline room twice; random, so that
-        # nothing but the typed line can have put it into the tool's memory.
-        password = "Typed-%s-and-a-long-tail-of-text" % os.urandom(12).hex()
-        # One write: the password and the first command share a read.
-        with Peer(["--password", password]) as peer, logged_in_and_waiting(
-                ["127.0.0.1:%d" % peer.udp_port, "-u", "admin"],
-                password.encode() + b"\nfirst\n\n") as process:
-            # The command line read with the password is still in the input
-            # buffer: it shows that the scan sees what the tool holds.
-            command = b"first\n\n"
-            pieces = [password[:12].encode(), password[-12:].encode()]
-            try:
-                found = found_in_memory(process.pid, [command] + pieces)
-            except PermissionError as e:
-                self.skipTest("cannot read the tool's memory (%s)" % e.strerror)
-            self.assertIn(command, found)
-            for piece in pieces:
-                with self.subTest(piece=piece):
-                    self.assertNotIn(piece, found)
+        # Random hex, so that nothing but the way it was given can have put a
+        # password into the tool's memory. 13 bytes fit in a string's inline
+        # room; 42 and 54 outgrow it twice.
+        rows = [("typed", 54), ("-p", 13), ("-p", 42), ("--pass=", 42)]
+        # The command is still in the input buffer once it has been read: it
+        # shows that the scan sees what the tool holds.
+        command = b"first\n\n"
+        for form, length in rows:
+            password = os.urandom(length).hex()[:length]
+            args, typed_input = {
+                # One write: the typed password and the command share a read.
+                "typed": ([], password.encode() + b"\n"),
+                "-p": (["-p", password], b""),
+                "--pass=": (["--pass=" + password], b""),
+            }[form]
+            # Head, middle and tail: a copy cut short or kept in pieces is
+            # found as well as a whole one.
+            middle = (length - 10) // 2
+            pieces = {"head": password[:10], "middle": password[middle:middle + 10],
+                      "tail": password[-10:]}
+            with self.subTest(form=form, length=length), \
+                    Peer(["--password", password]) as peer, logged_in_and_waiting(
+                        ["127.0.0.1:%d" % peer.udp_port, "-u", "admin"] + args,
+                        typed_input + command) as process:
+                try:
+                    found = found_in_memory(process.pid,
+                                            [command] + [p.encode() for p in pieces.values()])
+                except PermissionError as e:
+                    self.skipTest("cannot read the tool's memory (%s)" % e.strerror)
+                self.assertIn(command, found)
+                for name, piece in pieces.items():
+                    with self.subTest(piece=name):
+                        self.assertNotIn(piece.encode(), found)
 
 
 def nonblocking(fd):

@@ -231,6 +231,18 @@ TEST(CArgParserTest, ParseAddsToWhatTheMapHolds) {
                                         {"server", "hostB"}}));
 }
 
+TEST(CArgParserTest, ValueReplacedWithEqualsIsOverwritten) {
+  CArgParser parser;
+  registerToolOptions(parser);
+  const std::string first(40, 'k');
+  ASSERT_EQ(parseArgs(parser, {"-p", first, "--pass=b"}), "");
+  const std::string& stored = parser.get("pass");
+  ASSERT_EQ(stored, "b");
+  // A replacement that fits lies in the first value's storage; nothing of
+  // that value is left behind it.
+  EXPECT_EQ(std::string(stored.data(), stored.capacity()).find('k'), std::string::npos);
+}
+
 TEST(CArgParserTest, ValuesAreReadCaseInsensitively) {
   CArgParser parser;
   registerToolOptions(parser);

@@ -5,6 +5,7 @@
 #include "CSilentTerminal.h"
 #include "CStandardStreams.h"
 
+#include "standard/CSecretMemory.h"
 #include "standard/tern_text.h"
 
 CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort,
@@ -16,12 +17,15 @@ CDHCPRCClient::CDHCPRCClient(const std::string& serviceName, uint16_t queryPort,
 // The copies held here are overwritten before their memory goes back. The
 // other copies the tool makes are overwritten where they are made: the
 // login's own once it is done, a typed password's in the input stream's
-// buffer once its line is taken.
+// buffer once its line is taken, the command-line parser's as it parses and
+// once this client has its own, and those that no variable names (inline
+// storage and saved registers in the frames of returned calls) when the
+// tool overwrites the dead stack after the parse and after the login.
 CDHCPRCClient::~CDHCPRCClient() { forgetCredentials(); }
 
 void CDHCPRCClient::forgetCredentials() {
-  wipe(user_);
-  wipe(password_);
+  tern::CSecretMemory::wipe(user_);
+  tern::CSecretMemory::wipe(password_);
   password_ = " ";
 }
 

@@ -8,6 +8,7 @@
 #include "standard/CEndpoint.h"
 #include "standard/CException.h"
 #include "standard/CNumberConversion.h"
+#include "standard/CSecretMemory.h"
 #include "standard/CThrowSite.h"
 #include "standard/tern_text.h"
 
@@ -82,6 +83,11 @@ int CDHCPRCTool::run(int argc, char* argv[]) {
     registerOptions();
     parser_.parse(argc, argv);
     hidePassword(argc, argv);
+    // The parse overwrote its own copies of a password, but the calls it
+    // made can have left more in their frames (registers that the dynamic
+    // linker saved there while it bound a function). session()'s frames are
+    // laid over that area and would keep whatever they do not overwrite.
+    tern::CSecretMemory::wipeStack();
     return session(argc > 0 ? argv[0] : "");
   } catch (tern::CException& e) {
     fail(e.text(nullptr, "en_US"));
@@ -143,7 +149,7 @@ int CDHCPRCTool::session(const char* argv0) {
     client.setPassword(parser_["pass"]);
     const auto values = parser_.equal_range("pass");
     for (auto it = values.first; it != values.second; ++it)
-      CRConsoleClient::wipe(it->second);
+      tern::CSecretMemory::wipe(it->second);
   }
   if (parser_.exists("user"))
     client.setUser(parser_["user"]);
@@ -165,6 +171,9 @@ int CDHCPRCTool::session(const char* argv0) {
     client.connect(target);
   }
   client.forgetCredentials();
+  // The login's calls can have left copies in their frames below this one
+  // the same way, which the commands' frames would then be laid over.
+  tern::CSecretMemory::wipeStack();
   // The header, when it cannot be shown, stops the run before any command.
   CStandardStreams::flush(out_);
 

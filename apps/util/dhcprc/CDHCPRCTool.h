@@ -12,6 +12,10 @@
 // The password given with -p, --pass or --pass=... is overwritten in argv
 // once the command line is parsed, so that it does not stay in the process
 // list for the whole run: the bytes the parser read it from, no others.
+// No other copy of it outlives the login: the parser's are overwritten once
+// the client has its own, the client's once it has logged in, and the dead
+// stack below run() once the parse is done and below the session once the
+// login is.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CDHCPRCTOOL_H
