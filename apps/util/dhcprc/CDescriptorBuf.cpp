@@ -1,10 +1,11 @@
 //===- CDescriptorBuf.cpp - A stream buffer over a file descriptor --------===//
 #include "CDescriptorBuf.h"
 
+#include "standard/CSecretMemory.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,8 +142,8 @@ void CDescriptorBuf::wipeTaken() {
   char* const end = begin + in_.size();
   char* const next = gptr() != nullptr ? gptr() : begin;
   char* const last = egptr() != nullptr ? egptr() : begin;
-  ::explicit_bzero(begin, static_cast<std::size_t>(next - begin));
-  ::explicit_bzero(last, static_cast<std::size_t>(end - last));
+  tern::CSecretMemory::wipe(begin, static_cast<std::size_t>(next - begin));
+  tern::CSecretMemory::wipe(last, static_cast<std::size_t>(end - last));
 }
 
 void CDescriptorBuf::wipeTakenOf(std::ios& stream) {

@@ -1,7 +1,7 @@
 //===- CLineReader.cpp - One line of command input or of a password -------===//
 #include "CLineReader.h"
 
-#include <string.h>
+#include "standard/CSecretMemory.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,7 +17,7 @@ void append(std::string& line, char c) {
     std::string larger;
     larger.reserve(std::max(kFirstRoom, 2 * line.capacity()));
     larger.assign(line);
-    ::explicit_bzero(&line[0], line.size());
+    tern::CSecretMemory::wipe(line);
     line.swap(larger);
   }
   line.push_back(c);
@@ -27,8 +27,7 @@ void append(std::string& line, char c) {
 
 bool CLineReader::read(std::istream& in, std::string& line) {
   using Traits = std::istream::traits_type;
-  ::explicit_bzero(&line[0], line.size());
-  line.clear();
+  tern::CSecretMemory::wipe(line);
   const std::istream::sentry ready(in, true);
   if (!ready)
     return false;
