@@ -10,6 +10,7 @@ function(tern_configure_target target)
   if(TERN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  tern_harden_target(${target})
   if(TERN_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -22,6 +23,40 @@ function(tern_configure_target target)
       -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+endfunction()
+
+# The tool holds passwords and parses whatever a server sends, so every target
+# is built as Debian builds such programs: stack protector, fortified libc
+# calls, full RELRO with immediate binding, and a position-independent
+# executable (-fPIE/-pie through POSITION_INDEPENDENT_CODE; the top-level
+# CMakeLists.txt checks that the linker takes -pie). scripts/check-hardening.sh
+# reads the result back from the built binary.
+function(tern_harden_target target)
+  # The static libraries end up only in these executables: compiled as PIE
+  # code like them, not as -fPIC (which POSITION_INDEPENDENT_CODE gives a
+  # library), whose allowance for symbol interposition costs inlining and
+  # would also make the tests' precompiled headers mismatch the tests.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  else()
+    target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  endif()
+  target_compile_options(${target} PRIVATE -fstack-protector-strong)
+  # glibc fortifies only optimised code (and warns otherwise, an error under
+  # TERN_WERROR), hence only the optimised build types. A toolchain that
+  # defines its own level is overridden, not redefined. The sanitizer and
+  # fuzz builds leave it out: AddressSanitizer intercepts only a few of the
+  # __*_chk functions that fortified calls are rerouted to (the printf
+  # family), so it would see less of memcpy and the like, whose bounds it
+  # checks itself more exactly. The stack protector, PIE and RELRO do not
+  # get in the sanitizers' way and stay on there.
+  if(NOT TERN_SANITIZE AND NOT TERN_FUZZ)
+    set(optimised "$<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>,$<CONFIG:MinSizeRel>>")
+    target_compile_options(${target} PRIVATE
+      "$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  endif()
+  target_link_options(${target} PRIVATE LINKER:-z,relro,-z,now)
 endfunction()
 
 # A component library: every source in its folder, headers reached as

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  binutils                             # readelf, nm for scripts/check-hardening.sh (build-essential
+                                       # brings it too, through gcc)
   libace-dev                           # sockets, addresses, time values
   libgtest-dev libgmock-dev            # tests
   libbenchmark-dev libssl-dev          # benchmarks; OpenSSL's Blowfish for the test peer

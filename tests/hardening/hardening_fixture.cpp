@@ -1,0 +1,13 @@
+// The smallest program that each protection leaves a mark in: snprintf into
+// a buffer of known size (fortified: __snprintf_chk) and a local array whose
+// address escapes (guarded by -fstack-protector-strong). Built with every
+// protection and without each one in turn, it shows whether
+// scripts/check-hardening.sh names what a binary lacks.
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%d %s", argc, argv[0]);
+  std::puts(line);
+  return 0;
+}
