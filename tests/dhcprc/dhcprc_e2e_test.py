@@ -476,6 +476,16 @@ class PasswordPrompt(unittest.TestCase):
         self.assertEqual(len(children), 1, children)
         return children[0]
 
+    def at_the_prompt(self, master, shell, wrapper, peer):
+        """Types the tool's command line (after `wrapper`) at the shell and
+        waits until it prompts with the echo off; answers the tool's pid."""
+        os.write(master, b"%s%s 127.0.0.1:%d -u admin -e who\r" %
+                 (wrapper, DHCPRC.encode(), peer.udp_port))
+        self.read_until(master, b"password:", contains=True)
+        tool = self.started_tool(shell)
+        self.wait_for_echo(master, False)
+        return tool
+
     @staticmethod
     def wait_for_state(pid, states, limit=5):
         """Waits until the process's state (from /proc/PID/stat; gone counts as
@@ -553,11 +563,7 @@ class PasswordPrompt(unittest.TestCase):
         # while the user edits the next command line the tool is ended from
         # elsewhere: the line editor's mode must stay as it is.
         with Peer([]) as peer, self.interactive_shell() as (master, shell):
-            os.write(master, b"%s 127.0.0.1:%d -u admin -e who\r" %
-                     (DHCPRC.encode(), peer.udp_port))
-            self.read_until(master, b"password:", contains=True)
-            tool = self.started_tool(shell)
-            self.wait_for_echo(master, False)
+            tool = self.at_the_prompt(master, shell, b"", peer)
             os.write(master, b"\x1a")
             self.read_until(master, b"$ ", contains=True)
             os.write(master, b"bg\r")
@@ -575,11 +581,7 @@ class PasswordPrompt(unittest.TestCase):
         # A wrapper that ignores SIGCONT, and a SIGSTOP that no handler sees:
         # after "fg" the echo must be off again before the password is typed.
         with Peer([]) as peer, self.interactive_shell() as (master, shell):
-            os.write(master, b"env --ignore-signal=CONT %s 127.0.0.1:%d -u admin -e who\r" %
-                     (DHCPRC.encode(), peer.udp_port))
-            self.read_until(master, b"password:", contains=True)
-            tool = self.started_tool(shell)
-            self.wait_for_echo(master, False)
+            tool = self.at_the_prompt(master, shell, b"env --ignore-signal=CONT ", peer)
             os.kill(tool, signal.SIGSTOP)
             self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
             os.write(master, b"fg\r")
