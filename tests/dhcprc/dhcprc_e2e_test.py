@@ -481,7 +481,7 @@ class PasswordPrompt(unittest.TestCase):
         waits until it prompts with the echo off; answers the tool's pid."""
         os.write(master, b"%s%s 127.0.0.1:%d -u admin -e who\r" %
                  (wrapper, DHCPRC.encode(), peer.udp_port))
-        self.read_until(master, b"password:", contains=True)
+        self.assertIn(b"password:", self.read_until(master, b"password:", contains=True))
         tool = self.started_tool(shell)
         self.wait_for_echo(master, False)
         return tool
@@ -506,12 +506,9 @@ class PasswordPrompt(unittest.TestCase):
         # "fg", then the password. The shell gives the terminal its echo back
         # while the job is stopped; once continued, the tool must silence it
         # again before the password is read.
-        with Peer([]) as peer, self.interactive_shell() as (master, _):
-            os.write(master, b"%s 127.0.0.1:%d -u admin -e who\n" %
-                     (DHCPRC.encode(), peer.udp_port))
-            seen = self.read_until(master, b"password:", contains=True)
-            self.assertIn(b"password:", seen)
-            self.wait_for_echo(master, False)
+        with Peer([]) as peer, self.interactive_shell() as (master, shell):
+            self.at_the_prompt(master, shell, b"", peer)
+            self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
             os.write(master, b"\x1a")
             stopped = self.read_until(master, b"$ ", contains=True)
             self.assertIn(b"Stopped", stopped)
