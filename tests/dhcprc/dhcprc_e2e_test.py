@@ -239,14 +239,18 @@ class Failures(unittest.TestCase):
             (["-t", "-1", "-e", "x"],
              "Cannot deserialize number from text. (Invalid format '-1' appears signed.)\n"),
         ]
-        for args, expected in cases:
-            with self.subTest(args=args):
-                start = time.monotonic()
-                code, out, err = run(args)
-                self.assertEqual(code, 1)
-                self.assertEqual(out, b"")
-                self.assertEqual(err, expected)
-                self.assertLess(time.monotonic() - start, 2.5)
+        # The server named is a socket of the test's own: a port query would
+        # arrive there. (A clock would say the same only on an idle machine.)
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as server:
+            server.bind(("127.0.0.1", 0))
+            named = "127.0.0.1:%d" % server.getsockname()[1]
+            for args, expected in cases:
+                with self.subTest(args=args):
+                    code, out, err = run([named] + args)
+                    self.assertEqual(code, 1)
+                    self.assertEqual(out, b"")
+                    self.assertEqual(err, expected)
+                    self.assertEqual(select.select([server], [], [], 0.2)[0], [])
 
     def test_missing_command_file(self):
         # The file is opened even when "execute" makes it unnecessary.
@@ -1133,8 +1137,13 @@ class WireEdges(unittest.TestCase):
             with self.subTest(mode=mode, cut=cut):
                 code, whole, err = self.run_against(mode, commands)
                 self.assertEqual((code, err), (0, ""))
-                with Peer(mode + ["--reset-after", cut, "--reset-delay", "300"]) as peer:
+                with Peer(mode + ["--reset-after", cut, "--reset-delay", "300",
+                                  "--sessions", 1]) as peer:
                     code, out, err = run(["127.0.0.1:%d" % peer.udp_port] + commands + LOGIN)
+                    # The peer logs the connection's end from its own thread,
+                    # after the tool may already have gone: its log is whole
+                    # once it has ended by itself.
+                    self.assertEqual(peer.wait(RUN_LIMIT), 0)
                     log = peer.log()
                 self.assertEqual(code, 1)
                 self.assertEqual(err, "Failed to read from a socket. (Connection reset by peer)\n")
