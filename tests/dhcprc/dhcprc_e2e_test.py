@@ -1153,5 +1153,33 @@ class WireEdges(unittest.TestCase):
                 self.assertIn("resetting the connection", log)
 
 
+class ExecuteValues(unittest.TestCase):
+    """An "execute" value is one command sequence: one that holds an empty
+    line before its trailing line feeds would reach the server as two, and
+    every later answer would belong to the command before it."""
+
+    def test_value_with_an_empty_line_inside_is_refused_at_its_turn(self):
+        refusal = ("Cannot send command '%s'. "
+                   "(An empty line inside a command would end it there.)\n")
+        rows = [  # (values, exit code, commands the console received, standard error)
+            (["a\\n\\nb"], 1, [], refusal % "a\\n\\nb"),
+            (["a\n\nb"], 1, [], refusal % "a\\n\\nb"),
+            (["first", "x\\n\\ny", "third"], 1, [b"first"], refusal % "x\\n\\ny"),
+            # Trailing line feeds end the sequence as the client's own do.
+            (["a\\n\\n", "b"], 0, [b"a", b"b"], ""),
+        ]
+        for values, code, commands, err in rows:
+            with self.subTest(values=values), ClearConsole() as console:
+                args = ["127.0.0.1:%d" % console.udp_port, "--noheader"]
+                for value in values:
+                    args += ["-e", value]
+                returned, out, said = run(args)
+                # The console's thread ends once the tool's connection has.
+                console.thread.join(RUN_LIMIT)
+                self.assertEqual((returned, said), (code, err))
+                self.assertEqual(console.commands, commands)
+                self.assertEqual(out, b"".join(ack(c) for c in commands))
+
+
 if __name__ == "__main__":
     unittest.main()

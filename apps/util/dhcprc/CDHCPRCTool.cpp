@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -49,6 +51,17 @@ const Option kOptions[] = {
     {"file", 'f', CArgParser::ARG_REQUIRED, -1, "Read commands from input file"},
     {"debug", kNoLetter, CArgParser::ARG_NONE, -1, "Show input/response on error"},
 };
+
+// The server ends a sequence at the first empty line, that is at the first
+// line feed that follows another. The client ends every sequence with one
+// after trimming its trailing line feeds, so one before those would reach
+// the server as two sequences, and every later answer would be taken for
+// the command before it. A carriage return is sent as it is, so "\r\n\r\n"
+// is no empty line, and a text of line feeds alone is the empty command.
+bool holdsEmptyLine(const std::string& command) {
+  const std::size_t last = command.find_last_not_of('\n');
+  return last != std::string::npos && command.find("\n\n") < last;
+}
 
 } // namespace
 
@@ -185,8 +198,15 @@ int CDHCPRCTool::session(const char* argv0) {
 void CDHCPRCTool::sendAll(CDHCPRCClient& client, bool debug) {
   if (parser_.exists("execute")) {
     const auto values = parser_.equal_range("execute");
-    for (auto it = values.first; it != values.second; ++it)
-      send(client, tern::process_control_chars(it->second), debug);
+    for (auto it = values.first; it != values.second; ++it) {
+      const std::string command = tern::process_control_chars(it->second);
+      if (holdsEmptyLine(command))
+        TERN_STATIC_THROW_SITE("dhcprc", "main")
+            .message("Cannot send command '%1'.", tern::escape_control_chars(command))
+            .reason("An empty line inside a command would end it there.")
+            .raise();
+      send(client, command, debug);
+    }
     return;
   }
   std::string command;
