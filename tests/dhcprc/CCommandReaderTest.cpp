@@ -87,6 +87,11 @@ TEST(CCommandReaderTest, CommandFile) {
       {"", {}},
       {"\n\n# only comments\n", {}},
       {"a\r\nb\r\n\r\n  \r\n# c\r\nd\r\n", {"a\nb\n", "d\n"}},
+      // A UTF-8 byte-order mark, as Windows editors write one, opens the file
+      // and is no part of its first line; anywhere else it is text.
+      {"\xEF\xBB\xBF# note\nshow\n", {"show\n"}},
+      {"\xEF\xBB\xBF\r\n  a\r\n", {"a\n"}},
+      {"a\n\n\xEF\xBB\xBF# c\n", {"a\n", "\xEF\xBB\xBF# c\n"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.content);

@@ -1181,5 +1181,28 @@ class ExecuteValues(unittest.TestCase):
                 self.assertEqual(out, b"".join(ack(c) for c in commands))
 
 
+class CommandFileMarks(unittest.TestCase):
+    """A command file saved with a UTF-8 byte-order mark reads as one saved
+    without: the mark is no part of the first line."""
+
+    def test_mark_is_skipped_at_the_start_of_the_file_only(self):
+        rows = [  # (file content, commands the console received)
+            (b"\xef\xbb\xbf# note\nshow leases\n", [b"show leases"]),
+            (b"first\n\n\xef\xbb\xbfsecond\n", [b"first", b"\xef\xbb\xbfsecond"]),
+        ]
+        for content, commands in rows:
+            with tempfile.NamedTemporaryFile("wb", suffix=".cmd", delete=False) as f:
+                f.write(content)
+            try:
+                with self.subTest(content=content), ClearConsole() as console:
+                    code, out, err = run(["127.0.0.1:%d" % console.udp_port, "--noheader",
+                                          "-f", f.name])
+                    console.thread.join(RUN_LIMIT)
+                    self.assertEqual((code, err), (0, ""))
+                    self.assertEqual(console.commands, commands)
+            finally:
+                os.unlink(f.name)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -6,9 +6,18 @@
 
 #include "standard/tern_text.h"
 
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
+
 bool CCommandReader::openFile(const std::string& path) {
   path_ = path;
   file_.clear();
+  atFileStart_ = true;
   return fileBuf_.open(path);
 }
 
@@ -36,6 +45,13 @@ bool CCommandReader::readCommandFromFile(std::string& command) {
     // A last line without a line feed still counts: the end test comes after
     // the line has been handled.
     const bool more = readLine(file_, line);
+    // Windows editors open a UTF-8 file with a byte-order mark; it belongs
+    // to the file, not to its first line. Anywhere else it is text.
+    if (atFileStart_) {
+      atFileStart_ = false;
+      if (line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+        line.erase(0, kByteOrderMark.size());
+    }
     tern::strip_leading_any(line, " \t");
     if (!line.empty()) {
       if (line[0] != '#') {

@@ -9,6 +9,8 @@
 //   sequence ends at   an empty line                an empty line or "-"
 //   empty line first   skipped                      a sequence of one line feed
 //   end of input       false when nothing is held   true once (what is held), then false
+//   UTF-8 byte-order   skipped at the file's start  kept
+//   mark (EF BB BF)    only
 //
 // A last line without a line feed is used by both readers; where a line
 // ends is CLineReader's rule (CR LF reads as a line feed). A failed read is
@@ -52,6 +54,7 @@ private:
   CDescriptorBuf fileBuf_;
   std::istream file_{&fileBuf_};
   bool stdinAtEnd_ = false;
+  bool atFileStart_ = false;
 };
 
 #endif
