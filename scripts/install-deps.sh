@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev            # tests
   libbenchmark-dev libssl-dev          # benchmarks; OpenSSL's Blowfish for the test peer
   python3                              # end-to-end test driver
+  strace util-linux                    # end-to-end: runs traced in a network namespace of their
+                                       # own (unshare -n); skipped where either is missing
   clang-format                         # scripts/format.sh (version 14 on Debian 12)
   clang-tidy                           # scripts/lint.sh: clang-tidy, run-clang-tidy and, for
                                        # --fix, clang-apply-replacements

@@ -67,6 +67,13 @@ TEST(CDHCPRCToolTest, DecisionsBeforeAnyConnection) {
        "Cannot deserialize number from text. (Invalid format '-1' appears signed.)\n"},
       {{"dhcprc", "localhost:abc", "-t", "1", "-e", "x"}, 1, "",
        "Cannot deserialize number 'abc' from text.\n"},
+      // An IPv6 zone would be dropped and another address reached than the
+      // one named: refused before anything is sent. (Were it not, these
+      // would reach ::1, and be refused there.)
+      {{"dhcprc", "::1%1", "-t", "1", "-e", "x"}, 1, "",
+       "Cannot use the server address '::1%1'. (IPv6 zones are not supported.)\n"},
+      {{"dhcprc", "-d", "[::1%1]:1", "-e", "x"}, 1, "",
+       "Cannot use the server address '[::1%1]:1'. (IPv6 zones are not supported.)\n"},
       // clang-format on
   };
   for (Row& row : rows) {

@@ -1204,5 +1204,41 @@ class CommandFileMarks(unittest.TestCase):
                 os.unlink(f.name)
 
 
+class ZoneIds(unittest.TestCase):
+    """A server text with an IPv6 zone is refused before anything is sent:
+    the zone would be dropped and fe80::1 reached on whatever link the
+    system picks, not the one named. fe80::1 is no loopback address, so the
+    runs are made in a network namespace of their own, which holds only a
+    loopback interface, and traced there: no call may name fe80::1."""
+
+    TRACE = ["unshare", "-n", "strace", "-f", "-e", "trace=network"]
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("a network namespace of its own needs root")
+        if shutil.which("unshare") is None or shutil.which("strace") is None:
+            self.skipTest("needs unshare (util-linux) and strace")
+        probe = subprocess.run(self.TRACE + ["-o", "/dev/null", "true"], capture_output=True,
+                               timeout=RUN_LIMIT)
+        if probe.returncode != 0:
+            self.skipTest("unshare -n or strace is not permitted here: %s" %
+                          probe.stderr.decode(errors="replace").strip())
+
+    def test_zone_is_refused_before_anything_is_sent(self):
+        refusal = "Cannot use the server address '%s'. (IPv6 zones are not supported.)\n"
+        for target in (["fe80::1%lo"], ["-d", "[fe80::1%lo]:80"]):
+            with self.subTest(target=target), \
+                    tempfile.NamedTemporaryFile("r", suffix=".trace") as trace:
+                done = subprocess.run(self.TRACE + ["-o", trace.name, DHCPRC] + target +
+                                      ["-t", "1", "-e", "x"] + LOGIN, capture_output=True,
+                                      timeout=RUN_LIMIT)
+                calls = trace.read()
+                self.assertEqual((done.returncode, done.stdout), (1, b""))
+                self.assertEqual(done.stderr.decode(), refusal % target[-1])
+                # The trace is of the tool itself, to its end.
+                self.assertIn("+++ exited with 1 +++", calls)
+                self.assertEqual([line for line in calls.splitlines() if "fe80::1" in line], [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -151,7 +151,16 @@ int CDHCPRCTool::session(const char* argv0) {
   const bool direct = parser_.exists("direct");
   const std::string target =
       direct ? parser_.get("direct", "<unknown>") : parser_.get("server", "127.0.0.1");
-  tern::CNumberConversion::toUShort(tern::CEndpoint::splitText(target).port, 10);
+  const tern::CEndpoint::TextParts parts = tern::CEndpoint::splitText(target);
+  tern::CNumberConversion::toUShort(parts.port, 10);
+  // An endpoint keeps no zone ("fe80::1%eth1"): the resolver reads it, but
+  // the address is taken without it, and another host than the one named
+  // would be reached, on whatever link the system picks.
+  if (parts.host.find(':') != std::string::npos && parts.host.find('%') != std::string::npos)
+    TERN_STATIC_THROW_SITE("dhcprc", "main")
+        .message("Cannot use the server address '%1'.", target)
+        .reason("IPv6 zones are not supported.")
+        .raise();
   const bool debug = parser_.exists("debug");
 
   // The client counts seconds in a signed 32-bit value; a longer wait than it
