@@ -1226,12 +1226,16 @@ class ZoneIds(unittest.TestCase):
 
     def test_zone_is_refused_before_anything_is_sent(self):
         refusal = "Cannot use the server address '%s'. (IPv6 zones are not supported.)\n"
+        # The sanitizer build's leak check cannot run under ptrace; the other
+        # runs make it.
+        options = os.environ.get("ASAN_OPTIONS")
+        env = dict(os.environ, ASAN_OPTIONS=(options + ":" if options else "") + "detect_leaks=0")
         for target in (["fe80::1%lo"], ["-d", "[fe80::1%lo]:80"]):
             with self.subTest(target=target), \
                     tempfile.NamedTemporaryFile("r", suffix=".trace") as trace:
                 done = subprocess.run(self.TRACE + ["-o", trace.name, DHCPRC] + target +
                                       ["-t", "1", "-e", "x"] + LOGIN, capture_output=True,
-                                      timeout=RUN_LIMIT)
+                                      env=env, timeout=RUN_LIMIT)
                 calls = trace.read()
                 self.assertEqual((done.returncode, done.stdout), (1, b""))
                 self.assertEqual(done.stderr.decode(), refusal % target[-1])
