@@ -140,15 +140,22 @@ def counted(objects):
 
 
 def last_of(args, test):
-    """The last argument that `test` accepts (a "-D NAME" pair joined), or None."""
+    """The last option that `test` accepts, or None. A "-D NAME" pair counts
+    as -DNAME, and the options in -Wp,OPTION,... (Debian's CPPFLAGS) count
+    where they stand."""
     found = None
     for i, arg in enumerate(args):
         if arg in ("-D", "-U") and i + 1 < len(args):
-            arg += args[i + 1]
+            options = [arg + args[i + 1]]
         elif i > 0 and args[i - 1] in ("-D", "-U"):
             continue
-        if test(arg):
-            found = arg
+        elif arg.startswith("-Wp,"):
+            options = arg.split(",")[1:]
+        else:
+            options = [arg]
+        for option in options:
+            if test(option):
+                found = option
     return found
 
 
