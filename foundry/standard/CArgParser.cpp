@@ -4,6 +4,8 @@
 #include "standard/CSecretMemory.h"
 #include "standard/CThrowSite.h"
 
+#include <string_view>
+
 namespace tern {
 
 CArgParser::CArgParser() : CStringMap(true), sources_(less_string{false}) {}
@@ -36,11 +38,13 @@ const CParam* CArgParser::_findParam(const std::string& element) const {
   if (element.size() < 2 || element[0] != '-')
     return nullptr;
   if (element[1] == '-') {
-    const std::string name = element.substr(2);
+    // A view of the element's own bytes: a text that names no parameter goes
+    // on to be a bare argument's value, and no copy of it may be left behind.
+    const std::string_view name = std::string_view(element).substr(2);
     if (name.empty())
       return nullptr;
     // The set is ordered by exact byte comparison, so equivalence is equality.
-    auto found = params_.find(CParam(std::string(), name, ' ', ARG_NONE, -1));
+    auto found = params_.find(name);
     return found == params_.end() ? nullptr : &*found;
   }
   const char letter = element[1];

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -102,7 +103,9 @@ private:
   /// The first parameter in name order that takes bare position `index`.
   const CParam* _findPositional(int32_t index) const;
 
-  std::set<CParam> params_;
+  // Found by a long name without a copy of it (CParam's operator< with a
+  // bare name): an element that names no parameter may be a bare password.
+  std::set<CParam, std::less<>> params_;
   // Keyed like the values (case-insensitively); equal keys keep the order of
   // insertion, which is command-line order.
   std::multimap<std::string, ValueSource, less_string> sources_;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tern {
 
@@ -32,6 +33,15 @@ public:
 
   /// Byte-wise, case-sensitive order of the long names alone.
   bool operator<(const CParam& other) const { return name_ < other.name_; }
+  /// The same order between a parameter and a name alone, so that a set of
+  /// parameters ordered by std::less<> is searched by a name that is not
+  /// copied into a parameter first (it may be a password typed as a name).
+  friend bool operator<(const CParam& param, std::string_view name) {
+    return std::string_view(param.name_) < name;
+  }
+  friend bool operator<(std::string_view name, const CParam& param) {
+    return name < std::string_view(param.name_);
+  }
 
 private:
   std::string description_;

@@ -6,7 +6,9 @@ Run by CTest with DHCPRC_EXE and FIXTURE_DIR set; standard library only.
 """
 
 import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
@@ -22,6 +24,22 @@ CASES = [
     ("hardening_fixture_no_fortify", ["FORTIFY"], "no fortified __*_chk function referenced"),
     ("hardening_fixture_plain", ["PIE", "full RELRO", "stack protector", "FORTIFY"],
      "no GNU_RELRO segment, no immediate binding"),
+    # -fstack-protector guards main's array as -strong does: only the
+    # compile command tells them apart.
+    ("hardening_fixture_weak_ssp", ["stack protector"],
+     "tests/hardening/hardening_fixture.cpp: compiled with -fstack-protector,"
+     " not -fstack-protector-strong"),
+    # One object of a library lacks a protection that main's marks in the
+    # binary seem to show; the build's compile commands name its source.
+    ("hardening_fixture_part_weak_ssp", ["stack protector"],
+     "tests/hardening/hardening_fixture_part.cpp: compiled with -fstack-protector,"
+     " not -fstack-protector-strong"),
+    ("hardening_fixture_part_no_fortify", ["FORTIFY"],
+     "tests/hardening/hardening_fixture_part.cpp: compiled with -U_FORTIFY_SOURCE,"
+     " not -D_FORTIFY_SOURCE=2"),
+    ("hardening_fixture_part_no_pie", ["PIE"],
+     "tests/hardening/hardening_fixture_part.cpp: compiled with -fno-PIE,"
+     " not -fPIE or -fPIC"),
 ]
 
 
@@ -37,6 +55,18 @@ class CheckHardening(unittest.TestCase):
         self.assertEqual((code, err), (0, ""), out)
         self.assertIn(binary + ": PIE, full RELRO, stack protector, FORTIFY (__", out)
 
+    def test_tool_objects_are_its_own_and_its_libraries(self):
+        # Every source of the tool and of the libraries it links, and nothing
+        # else (no test object), is read and passes.
+        repo = os.path.join(os.path.dirname(CHECK), "..")
+        sources = [name for folder in ("foundry/standard", "foundry/security",
+                                       "foundry/rconsole_base", "apps/util/dhcprc")
+                   for name in os.listdir(os.path.join(repo, folder)) if name.endswith(".cpp")]
+        code, out, err = check(os.environ["DHCPRC_EXE"])
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertIn("; %d objects compiled with -fPIE or -fPIC, -fstack-protector-strong, "
+                      "-D_FORTIFY_SOURCE=2\n" % len(sources), out)
+
     def test_each_missing_protection_is_named(self):
         for name, missing, reason in CASES:
             with self.subTest(name):
@@ -49,6 +79,16 @@ class CheckHardening(unittest.TestCase):
                                      % (binary, ", ".join(missing)))
                 else:
                     self.assertEqual((code, err), (0, ""), out)
+
+    def test_binary_outside_its_build_is_not_passed(self):
+        # Its marks alone would pass; without its build nothing tells how its
+        # objects were compiled.
+        with tempfile.TemporaryDirectory() as directory:
+            binary = shutil.copy(os.path.join(os.environ["FIXTURE_DIR"], "hardening_fixture"),
+                                 directory)
+            code, out, err = check(binary)
+        self.assertEqual((code, out), (2, ""), err)
+        self.assertIn("no CMake build directory (with CMakeCache.txt) above it", err)
 
 
 if __name__ == "__main__":
