@@ -488,7 +488,9 @@ TEST(CRConsoleClientSessionTest, CommandOf2GiBIsRefusedBeforeSending) {
 #if defined(TERN_SANITIZED_BUILD)
   GTEST_SKIP() << "needs 2 GiB of memory, too much under the sanitizers";
 #endif
-  PeerProcess peer({});
+  // Building and refusing 2 GiB takes seconds, and over 30 on a busy machine:
+  // the peer must outlive it to answer the command after it.
+  PeerProcess peer({"--time-limit", "300"});
   RecordingClient client;
   ASSERT_TRUE(client.connect(serverOf(peer)));
   // With the two line feeds appended: 2^31 bytes, already whole blocks.
