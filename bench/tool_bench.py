@@ -16,9 +16,10 @@ Measured:
   2. instructions per sequence under callgrind, and the tool's costliest
      functions: what the client itself does per command, free of the load;
   3. one large response ("bulk N": typical records, "huge N": one single
-     record) printed to /dev/null: MB/s (10^6 bytes) and the peak resident
-     memory of the tool (/usr/bin/time -v, "Maximum resident set size"), at a
-     large and a small size so that memory shows not to grow with the response;
+     record) printed to /dev/null (--output: to a file or a pipe): MB/s
+     (10^6 bytes) and the peak resident memory of the tool (/usr/bin/time -v,
+     "Maximum resident set size"), at a large and a small size so that memory
+     shows not to grow with the response;
   4. the receive-path benchmark (Google Benchmark), when its binary is given:
      its rates, and the tool's large-response rate as a share of each.
 
@@ -58,25 +59,38 @@ class BenchError(Exception):
 Run = collections.namedtuple("Run", "wall rss_kb cpu")
 
 
-def measured_run(command, stdin_path, work):
+def measured_run(command, stdin_path, work, output="null"):
     """Runs `command` under /usr/bin/time -v with standard input from
-    `stdin_path` (or none) and standard output to /dev/null. Returns a Run:
-    wall seconds, peak RSS in kB, user + system CPU seconds."""
+    `stdin_path` (or none) and standard output to `output`: "null"
+    (/dev/null), "file" (a regular file in `work`, emptied first) or "pipe"
+    (read and dropped here as it comes). Returns a Run: wall seconds, peak
+    RSS in kB, user + system CPU seconds."""
     report = os.path.join(work, "time.txt")
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    sink = (open(os.path.join(work, "output.txt"), "wb") if output == "file"
+            else subprocess.PIPE if output == "pipe" else subprocess.DEVNULL)
     try:
         start = time.perf_counter()
-        done = subprocess.run([TIME, "-v", "-o", report] + command, stdin=stdin,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
+        done = subprocess.Popen([TIME, "-v", "-o", report] + command, stdin=stdin,
+                                stdout=sink, stderr=subprocess.PIPE)
+        if output == "pipe":
+            # A reader that never lags: what the tool writes is taken in
+            # large reads and dropped, so the pipe is never what it waits on.
+            while os.read(done.stdout.fileno(), 1 << 20):
+                pass
+            done.stdout.close()
+        _, error = done.communicate(timeout=600)
         wall = time.perf_counter() - start
     finally:
         if stdin_path:
             stdin.close()
+        if output == "file":
+            sink.close()
     with open(report, encoding="utf-8", errors="replace") as f:
         text = f.read()
     if done.returncode != 0:
         raise BenchError("%s exited with %d: %s %s" % (
-            command[0], done.returncode, done.stderr.decode(errors="replace").strip(),
+            command[0], done.returncode, error.decode(errors="replace").strip(),
             text.splitlines()[0] if text else ""))
 
     def field(name):
@@ -292,7 +306,8 @@ def bench_responses(args, results, work):
                             kind, mb, mode, len(output), output[-40:]))
                     got = len(output)
                     del output
-                    timed = [measured_run(command, None, work) for _ in range(args.runs)]
+                    timed = [measured_run(command, None, work, args.output)
+                             for _ in range(args.runs)]
                     label = "%s %d MB, %s" % (kind, mb, mode)
                     rates[(kind, mode, mb)] = results.add(
                         "dhcprc MB/s, " + label, [got / r.wall / MB for r in timed], "MB/s")
@@ -370,6 +385,8 @@ def main():
     parser.add_argument("--work", help="scratch folder (default: a new temporary one)")
     parser.add_argument("--profile-sequences", type=int, default=2000)
     parser.add_argument("--client-bench-repetitions", type=int, default=3)
+    parser.add_argument("--output", choices=("null", "file", "pipe"), default="null",
+                        help="where the large responses are written (default /dev/null)")
     parser.add_argument("--only", choices=("sequences", "profile", "responses", "client"),
                         action="append", help="run only these parts (repeatable)")
     args = parser.parse_args()
@@ -398,8 +415,10 @@ def run_parts(args, parts, work):
             print("profile: %d sequences under callgrind ..." % args.profile_sequences, flush=True)
             bench_profile(args, results, work)
         if "responses" in parts:
-            print("responses: %d MB and %d MB, %d runs each ..." % (
-                args.big_mb, args.small_mb, args.runs), flush=True)
+            print("responses: %d MB and %d MB, %d runs each, output to %s ..." % (
+                args.big_mb, args.small_mb, args.runs,
+                {"null": "/dev/null", "file": "a file", "pipe": "a pipe"}[args.output]),
+                flush=True)
             tool_rates = bench_responses(args, results, work)
         if "client" in parts:
             if args.client_bench and os.access(args.client_bench, os.X_OK):

@@ -10,7 +10,7 @@
 #   - instructions per sequence under callgrind (when valgrind is there), which
 #     the load of the machine does not blur, with the tool's costliest functions;
 #   - MB/s and peak memory (/usr/bin/time -v) for one 100 MB and one 10 MB
-#     response printed to /dev/null;
+#     response printed to /dev/null (--output file or pipe: to a file or a pipe);
 #   - the receive-path benchmark's rates, and the tool's share of them.
 # Round-trip figures move with the load of the machine: the load average is
 # printed first, and every figure shows its median, minimum and maximum.

@@ -21,6 +21,7 @@ import tempfile
 import termios
 import threading
 import time
+import tty
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peer"))
@@ -1242,6 +1243,98 @@ class ZoneIds(unittest.TestCase):
                 # The trace is of the tool itself, to its end.
                 self.assertIn("+++ exited with 1 +++", calls)
                 self.assertEqual([line for line in calls.splitlines() if "fe80::1" in line], [])
+
+
+class TerminalOutput(unittest.TestCase):
+    """At a terminal each piece of a response is shown as it arrives; to a
+    pipe a response is still written whole, and the bytes are the same."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                          "demo-responses.txt")
+    # The demo console's answer to "show leases": 308 bytes, seven pieces.
+    LEASES = (b"code=ack\nmessage=3 active leases.\n-\n"
+              b"address=192.0.2.10\nmac=00:16:3e:4a:10:01\nhostname=printer-2nd-floor\n"
+              b"expires=2026-12-17 08:04:11\n-\n"
+              b"address=192.0.2.11\nmac=00:16:3e:4a:10:7c\nhostname=build-agent-3\n"
+              b"expires=2026-12-17 09:30:00\n-\n"
+              b"address=192.0.2.12\nmac=00:16:3e:4a:11:02\nhostname=\n"
+              b"expires=2026-12-16 23:59:59\n\n")
+
+    def slow_console(self, *extra):
+        """A clear console that sends everything in pieces of 50 bytes, 300 ms
+        apart."""
+        return Peer(["--clear", "--chunk", 50, "--chunk-delay", 300, "--script", self.SCRIPT] +
+                    list(extra))
+
+    @staticmethod
+    def terminal():
+        """A pseudo-terminal in raw mode, so that what is read from its master
+        side is byte for byte what the tool wrote: (master, slave)."""
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        return master, slave
+
+    def test_pieces_show_at_a_terminal_before_the_response_ends(self):
+        # The console sends the first two pieces of the response and then
+        # nothing more, with the connection open: the response cannot end,
+        # so whatever of it shows was shown as it arrived.
+        with self.slow_console("--stall-after", 100) as peer:
+            master, slave = self.terminal()
+            process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-e",
+                                        "show leases"], stdin=subprocess.DEVNULL, stdout=slave,
+                                       stderr=subprocess.PIPE)
+            try:
+                deadline = time.monotonic() + RUN_LIMIT
+                while "stalling after 100" not in peer.log() and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertIn("stalling after 100 response bytes", peer.log())
+                shown = HEADER + self.LEASES[:100]
+                seen = PasswordPrompt.read_until(master, shown)
+                self.assertEqual(seen, shown)
+                # Still waiting for the rest: nothing ended the response early.
+                self.assertIsNone(process.poll())
+            finally:
+                process.kill()
+                process.wait()
+                process.stderr.close()
+                os.close(master)
+                os.close(slave)
+
+    def test_whole_response_is_the_same_at_a_terminal_and_to_a_pipe(self):
+        command = ["-e", "show leases"]
+        with self.subTest(output="terminal"):
+            with self.slow_console() as peer:
+                master, slave = self.terminal()
+                try:
+                    process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port] + command,
+                                               stdin=subprocess.DEVNULL, stdout=slave,
+                                               stderr=subprocess.PIPE)
+                    seen = PasswordPrompt.read_until(master, self.LEASES, limit=RUN_LIMIT)
+                    self.assertEqual(process.wait(RUN_LIMIT), 0, process.stderr.read())
+                    process.stderr.close()
+                    seen += PasswordPrompt.read_until(master, None)
+                finally:
+                    os.close(master)
+                    os.close(slave)
+            self.assertEqual(seen, HEADER + self.LEASES)
+        with self.subTest(output="pipe"):
+            with self.slow_console() as peer:
+                process = subprocess.Popen([DHCPRC, "127.0.0.1:%d" % peer.udp_port] + command,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                reads = []
+                with process:
+                    while True:
+                        data = os.read(process.stdout.fileno(), 4096)
+                        if not data:
+                            break
+                        reads.append(data)
+                    err = process.stderr.read()
+                self.assertEqual((process.returncode, err), (0, b""))
+            self.assertEqual(b"".join(reads), HEADER + self.LEASES)
+            # Written whole, in one write, as before: no read of the pipe
+            # stops inside the response.
+            self.assertTrue(reads[-1].endswith(self.LEASES), reads)
 
 
 if __name__ == "__main__":

@@ -44,7 +44,10 @@ public:
   void printHeader(std::string header) override;
   bool getPassword(std::string& password) override;
   bool getUser(std::string& user) override;
-  /// Writes the chunk without its trailing zero bytes; inner ones stay.
+  /// Writes the chunk without its trailing zero bytes; inner ones stay. At
+  /// a terminal the tool's output is unit-buffered (CStandardStreams), so
+  /// the chunk shows at once; elsewhere it goes out with a whole block or at
+  /// the command's end.
   void printResponse(const char* data, int32_t length) override;
   void onRecord(std::string record) override;
 

@@ -37,6 +37,12 @@ CStandardStreams::CStandardStreams()
   }
   if (outBuf_.error() != 0)
     out_.setstate(std::ios::badbit);
+  // Someone watching a terminal sees each piece of a slow response when it
+  // comes, and keeps what came when Ctrl-C ends the run; every write then
+  // goes out at once. A pipe or a file keeps getting whole blocks, which a
+  // large response needs to stay fast.
+  if (isatty(STDOUT_FILENO) == 1)
+    out_.setf(std::ios::unitbuf);
   // As with std::cin and std::cout: what was written is shown before the
   // tool waits for a line, e.g. the login header before the first command.
   in_.tie(&out_);

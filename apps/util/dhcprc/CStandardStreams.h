@@ -10,6 +10,10 @@
 // texts) would be written to the server. Standard output that was closed is
 // still reported: its stream starts failed with EBADF.
 //
+// Standard output is unit-buffered when it is a terminal: each write, e.g.
+// each received piece of a response, is shown at once. To a pipe or a file
+// it is written in whole blocks.
+//
 // flush(), checkRead() and check() turn a failed stream into the system's
 // exception.
 //
