@@ -595,6 +595,61 @@ class PasswordPrompt(unittest.TestCase):
             self.assertNotIn(b"secret", after_fg)
 
     @staticmethod
+    def voluntary_sleeps(pid):
+        """How often the process went to sleep of its own accord so far."""
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    return int(line.split()[1])
+        raise AssertionError("no context switch count for %d" % pid)
+
+    def test_ctrl_z_as_its_own_session_leader_keeps_the_echo_off(self):
+        # Started as the leader of a terminal session of its own (as ssh -t,
+        # tmux or script start a command), the tool is in an orphaned process
+        # group: the kernel throws away the stop that Ctrl-Z asks for, and no
+        # SIGCONT follows. The tool stays at the prompt with the echo off.
+        def lead_the_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        with Peer([]) as peer:
+            master, slave = pty.openpty()
+            try:
+                before = termios.tcgetattr(slave)
+                process = subprocess.Popen(
+                    [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "who"],
+                    stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+                    preexec_fn=lead_the_terminal)
+                try:
+                    seen = self.read_until(master, b"password:")
+                    self.assertTrue(seen.endswith(b"password:"), seen)
+                    self.wait_for_echo(master, False)
+                    self.assertEqual(os.tcgetpgrp(master), process.pid)
+                    self.assertEqual(self.wait_for_state(process.pid, "S"), "S")
+                    slept = self.voluntary_sleeps(process.pid)
+                    os.write(master, b"\x1a")
+                    # Ctrl-Z is handled once the tool sleeps in its read again.
+                    deadline = time.monotonic() + 5
+                    while (self.voluntary_sleeps(process.pid) == slept or
+                           self.wait_for_state(process.pid, "S", limit=0) != "S") and \
+                            time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    self.assertGreater(self.voluntary_sleeps(process.pid), slept)
+                    self.wait_for_echo(master, False)
+                    self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
+                    os.write(master, b"secret\r")
+                    self.assertEqual(process.wait(RUN_LIMIT), 0)
+                finally:
+                    process.kill()
+                    process.wait()
+                rest = self.read_until(master, None)
+                self.assertIn(b"message=who", rest)
+                self.assertNotIn(b"secret", seen + rest)
+                self.assertEqual(termios.tcgetattr(slave), before)
+            finally:
+                os.close(master)
+                os.close(slave)
+
+    @staticmethod
     def wait_for_echo(fd, on, limit=5):
         """Waits until the terminal's echo is `on` (the typed text is shown)
         or the limit passes; the caller's next check tells which."""

@@ -131,6 +131,11 @@ extern "C" void restoreAndStop(int signo) {
   putBack();
   setDefaultAndRaise(signo); // stopped here until continued
   install(signo, restoreAndStop);
+  // Continued, or never stopped: the kernel throws the stop away in a
+  // process group with no shell to continue it (the tool leading its own
+  // terminal session, as under ssh -t or tmux), and no SIGCONT follows.
+  // Either way the prompt goes on, so the echo goes off again here.
+  silence();
   errno = saved;
 }
 
