@@ -649,6 +649,28 @@ class PasswordPrompt(unittest.TestCase):
                 os.close(master)
                 os.close(slave)
 
+    def test_sigcont_inherited_as_blocked_still_silences_after_a_stop(self):
+        # A wrapper that blocks SIGCONT: after Ctrl-Z, or a SIGSTOP that no
+        # handler sees, and "fg" the echo must be off again before the
+        # password is typed.
+        for stop in ("Ctrl-Z", "SIGSTOP"):
+            with self.subTest(stop=stop), Peer([]) as peer, \
+                    self.interactive_shell() as (master, shell):
+                tool = self.at_the_prompt(master, shell, b"env --block-signal=CONT ", peer)
+                if stop == "Ctrl-Z":
+                    os.write(master, b"\x1a")
+                else:
+                    os.kill(tool, signal.SIGSTOP)
+                self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
+                os.write(master, b"fg\r")
+                self.read_until(master, b"-e who", contains=True)
+                self.wait_for_echo(master, False)
+                self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
+                os.write(master, b"secret\r")
+                after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
+                self.assertIn(b"message=who", after_fg)
+                self.assertNotIn(b"secret", after_fg)
+
     @staticmethod
     def wait_for_echo(fd, on, limit=5):
         """Waits until the terminal's echo is `on` (the typed text is shown)

@@ -27,8 +27,9 @@
 // - SIGCONT, in the foreground, takes the mode the shell hands over anew and
 //   turns its echo off, so that the mode put back at the end is the one the
 //   terminal had when the tool got it. SIGCONT is handled even when it was
-//   inherited as ignored: ignoring it does not keep a process from being
-//   continued, after a SIGSTOP that no handler sees.
+//   inherited as ignored or blocked: neither keeps a process from being
+//   continued, after a SIGSTOP that no handler sees. A blocked one is
+//   unblocked for the object's lifetime, and blocked again afterwards.
 // The other signals that were ignored stay ignored; the previous handlers
 // are restored when the object dies. One may live at a time.
 //
@@ -54,6 +55,7 @@ private:
   bool active_ = false;
   struct sigaction old_[kSignals] {};
   bool replaced_[kSignals] = {};
+  bool continueUnblocked_ = false;
 };
 
 #endif
