@@ -603,6 +603,13 @@ class PasswordPrompt(unittest.TestCase):
                     return int(line.split()[1])
         raise AssertionError("no context switch count for %d" % pid)
 
+    @staticmethod
+    def cpu_seconds(pid):
+        """The user and system CPU time the process has used so far."""
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
     def test_ctrl_z_as_its_own_session_leader_keeps_the_echo_off(self):
         # Started as the leader of a terminal session of its own (as ssh -t,
         # tmux or script start a command), the tool is in an orphaned process
@@ -670,6 +677,46 @@ class PasswordPrompt(unittest.TestCase):
                 after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
                 self.assertIn(b"message=who", after_fg)
                 self.assertNotIn(b"secret", after_fg)
+
+    def test_nonblocking_input_sent_to_the_background_and_back_keeps_the_password_hidden(self):
+        # Standard input left non-blocking by another program: the tool waits
+        # for it to be readable. Ctrl-Z, "bg" and "fg" at a user's pace: in
+        # the background the tool must stop at its read, so that "fg"
+        # continues it and it silences the terminal again; and it must not
+        # spin while it waits.
+        wrapper = (b"%s -c 'import fcntl, os, sys; "
+                   b"fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK); "
+                   b"os.execv(sys.argv[1], sys.argv[1:])' " % sys.executable.encode())
+
+        def typed(master, keys, pace):
+            for key in keys:
+                time.sleep(pace)
+                os.write(master, bytes([key]))
+
+        for pace in (0.05, 0.08, 0.12, 0.17, 0.25, 0.35, 0.5, 0.7):
+            with self.subTest(pace=pace), Peer([]) as peer, \
+                    self.interactive_shell() as (master, shell):
+                tool = self.at_the_prompt(master, shell, wrapper, peer)
+                waited_from = time.monotonic()
+                cpu_before = self.cpu_seconds(tool)
+                typed(master, b"\x1a", pace)
+                self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
+                typed(master, b"bg\r", pace)
+                self.read_until(master, b"$ ", contains=True)
+                # Whether or not a key wakes it, as a blocking read would.
+                self.assertEqual(self.wait_for_state(tool, "T"), "T")
+                typed(master, b"fg\r", pace)
+                self.read_until(master, b"-e who", contains=True)
+                self.wait_for_echo(master, False)
+                cpu = self.cpu_seconds(tool) - cpu_before
+                waited = time.monotonic() - waited_from
+                typed(master, b"secret\r", pace)
+                after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
+                self.assertIn(b"message=who", after_fg)
+                self.assertNotIn(b"secret", after_fg)
+                # It slept rather than spun while it waited (for seconds at
+                # the slower paces); a few milliseconds are expected.
+                self.assertLess(cpu, 0.2, "CPU seconds in %.1f s of waiting" % waited)
 
     @staticmethod
     def wait_for_echo(fd, on, limit=5):
