@@ -703,14 +703,17 @@ class PasswordPrompt(unittest.TestCase):
                 self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
                 typed(master, b"bg\r", pace)
                 self.read_until(master, b"$ ", contains=True)
-                # Whether or not a key wakes it, as a blocking read would.
+                # It stops at its read in the background at once, as a
+                # blocking read does, not only if a key typed at the shell
+                # happens to wake it first.
                 self.assertEqual(self.wait_for_state(tool, "T"), "T")
                 typed(master, b"fg\r", pace)
                 self.read_until(master, b"-e who", contains=True)
                 self.wait_for_echo(master, False)
                 cpu = self.cpu_seconds(tool) - cpu_before
                 waited = time.monotonic() - waited_from
-                typed(master, b"secret\r", pace)
+                time.sleep(pace)
+                os.write(master, b"secret\r")
                 after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
                 self.assertIn(b"message=who", after_fg)
                 self.assertNotIn(b"secret", after_fg)
