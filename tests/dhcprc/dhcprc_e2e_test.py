@@ -596,6 +596,133 @@ class PasswordPrompt(unittest.TestCase):
             self.assertNotIn(b"secret", after_fg)
 
     @staticmethod
+    def voluntary_sleeps(pid):
+        """How often the process went to sleep of its own accord so far."""
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    return int(line.split()[1])
+        raise AssertionError("no context switch count for %d" % pid)
+
+    @staticmethod
+    def cpu_seconds(pid):
+        """The user and system CPU time the process has used so far."""
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def test_ctrl_z_as_its_own_session_leader_keeps_the_echo_off(self):
+        # Started as the leader of a terminal session of its own (as ssh -t,
+        # tmux or script start a command), the tool is in an orphaned process
+        # group: the kernel throws away the stop that Ctrl-Z asks for, and no
+        # SIGCONT follows. The tool stays at the prompt with the echo off.
+        def lead_the_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        with Peer([]) as peer:
+            master, slave = pty.openpty()
+            try:
+                before = termios.tcgetattr(slave)
+                process = subprocess.Popen(
+                    [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "who"],
+                    stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+                    preexec_fn=lead_the_terminal)
+                try:
+                    seen = self.read_until(master, b"password:")
+                    self.assertTrue(seen.endswith(b"password:"), seen)
+                    self.wait_for_echo(master, False)
+                    self.assertEqual(os.tcgetpgrp(master), process.pid)
+                    self.assertEqual(self.wait_for_state(process.pid, "S"), "S")
+                    slept = self.voluntary_sleeps(process.pid)
+                    os.write(master, b"\x1a")
+                    # Ctrl-Z is handled once the tool sleeps in its read again.
+                    deadline = time.monotonic() + 5
+                    while (self.voluntary_sleeps(process.pid) == slept or
+                           self.wait_for_state(process.pid, "S", limit=0) != "S") and \
+                            time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    self.assertGreater(self.voluntary_sleeps(process.pid), slept)
+                    self.wait_for_echo(master, False)
+                    self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
+                    os.write(master, b"secret\r")
+                    self.assertEqual(process.wait(RUN_LIMIT), 0)
+                finally:
+                    process.kill()
+                    process.wait()
+                rest = self.read_until(master, None)
+                self.assertIn(b"message=who", rest)
+                self.assertNotIn(b"secret", seen + rest)
+                self.assertEqual(termios.tcgetattr(slave), before)
+            finally:
+                os.close(master)
+                os.close(slave)
+
+    def test_sigcont_inherited_as_blocked_still_silences_after_a_stop(self):
+        # A wrapper that blocks SIGCONT: after Ctrl-Z, or a SIGSTOP that no
+        # handler sees, and "fg" the echo must be off again before the
+        # password is typed.
+        for stop in ("Ctrl-Z", "SIGSTOP"):
+            with self.subTest(stop=stop), Peer([]) as peer, \
+                    self.interactive_shell() as (master, shell):
+                tool = self.at_the_prompt(master, shell, b"env --block-signal=CONT ", peer)
+                if stop == "Ctrl-Z":
+                    os.write(master, b"\x1a")
+                else:
+                    os.kill(tool, signal.SIGSTOP)
+                self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
+                os.write(master, b"fg\r")
+                self.read_until(master, b"-e who", contains=True)
+                self.wait_for_echo(master, False)
+                self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
+                os.write(master, b"secret\r")
+                after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
+                self.assertIn(b"message=who", after_fg)
+                self.assertNotIn(b"secret", after_fg)
+
+    def test_nonblocking_input_sent_to_the_background_and_back_keeps_the_password_hidden(self):
+        # Standard input left non-blocking by another program: the tool waits
+        # for it to be readable. Ctrl-Z, "bg" and "fg" at a user's pace: in
+        # the background the tool must stop at its read, so that "fg"
+        # continues it and it silences the terminal again; and it must not
+        # spin while it waits.
+        wrapper = (b"%s -c 'import fcntl, os, sys; "
+                   b"fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK); "
+                   b"os.execv(sys.argv[1], sys.argv[1:])' " % sys.executable.encode())
+
+        def typed(master, keys, pace):
+            for key in keys:
+                time.sleep(pace)
+                os.write(master, bytes([key]))
+
+        for pace in (0.05, 0.08, 0.12, 0.17, 0.25, 0.35, 0.5, 0.7):
+            with self.subTest(pace=pace), Peer([]) as peer, \
+                    self.interactive_shell() as (master, shell):
+                tool = self.at_the_prompt(master, shell, wrapper, peer)
+                waited_from = time.monotonic()
+                cpu_before = self.cpu_seconds(tool)
+                typed(master, b"\x1a", pace)
+                self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
+                typed(master, b"bg\r", pace)
+                self.read_until(master, b"$ ", contains=True)
+                # It stops at its read in the background at once, as a
+                # blocking read does, not only if a key typed at the shell
+                # happens to wake it first.
+                self.assertEqual(self.wait_for_state(tool, "T"), "T")
+                typed(master, b"fg\r", pace)
+                self.read_until(master, b"-e who", contains=True)
+                self.wait_for_echo(master, False)
+                cpu = self.cpu_seconds(tool) - cpu_before
+                waited = time.monotonic() - waited_from
+                time.sleep(pace)
+                os.write(master, b"secret\r")
+                after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
+                self.assertIn(b"message=who", after_fg)
+                self.assertNotIn(b"secret", after_fg)
+                # It slept rather than spun while it waited (for seconds at
+                # the slower paces); a few milliseconds are expected.
+                self.assertLess(cpu, 0.2, "CPU seconds in %.1f s of waiting" % waited)
+
+    @staticmethod
     def wait_for_echo(fd, on, limit=5):
         """Waits until the terminal's echo is `on` (the typed text is shown)
         or the limit passes; the caller's next check tells which."""

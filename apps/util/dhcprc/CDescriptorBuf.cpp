@@ -127,12 +127,14 @@ bool CDescriptorBuf::retry(short event) const {
   if (errno != EAGAIN && errno != EWOULDBLOCK)
     return false;
   pollfd ready{fd_, event, 0};
-  int polled;
-  do {
-    polled = ::poll(&ready, 1, -1);
-  } while (polled < 0 && errno == EINTR);
+  const int polled = ::poll(&ready, 1, -1);
   // A hang-up or an error is told by the next read or write, with its reason.
-  return polled > 0;
+  // After a signal the read or write is tried again rather than the wait: a
+  // job stopped at the prompt and sent on in the background must stop at
+  // its terminal (SIGTTIN, SIGTTOU) as a blocking read or write does, which
+  // a wait in poll never does. Not ready yet, the call fails with EAGAIN
+  // and the wait goes on.
+  return polled > 0 || (polled < 0 && errno == EINTR);
 }
 
 void CDescriptorBuf::wipeTaken() {

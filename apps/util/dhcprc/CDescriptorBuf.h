@@ -13,7 +13,10 @@
 //
 // After a failure the buffer neither reads nor writes again. Interrupted
 // calls are repeated, and a descriptor that is non-blocking is waited for
-// (poll) when it is not ready: only a real error is a failure.
+// (poll) when it is not ready: only a real error is a failure. A signal that
+// interrupts the wait sends the buffer back to its read or write, so that a
+// terminal stops a job in the background there as it would at a blocking
+// read or write.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CDESCRIPTORBUF_H

@@ -131,7 +131,19 @@ extern "C" void restoreAndStop(int signo) {
   putBack();
   setDefaultAndRaise(signo); // stopped here until continued
   install(signo, restoreAndStop);
+  // Continued, or never stopped: the kernel throws the stop away in a
+  // process group with no shell to continue it (the tool leading its own
+  // terminal session, as under ssh -t or tmux), and no SIGCONT follows.
+  // Either way the prompt goes on, so the echo goes off again here.
+  silence();
   errno = saved;
+}
+
+sigset_t onlyContinue() {
+  sigset_t cont;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  return cont;
 }
 
 // Blocks every handled signal for its lifetime.
@@ -173,6 +185,12 @@ CSilentTerminal::CSilentTerminal(int fd) {
       replaced_[i] = true;
     }
   }
+  // A parent may hand its children SIGCONT blocked; the handler must still
+  // run once the process is continued.
+  const sigset_t cont = onlyContinue();
+  sigset_t inherited;
+  if (sigprocmask(SIG_UNBLOCK, &cont, &inherited) == 0)
+    continueUnblocked_ = sigismember(&inherited, SIGCONT) == 1;
   // The handlers are in before the terminal is touched, so no window is left
   // in which a signal could end or stop the process with a silent terminal.
   //
@@ -190,11 +208,17 @@ CSilentTerminal::CSilentTerminal(int fd) {
 CSilentTerminal::~CSilentTerminal() {
   if (!active_)
     return;
-  const SignalsBlocked blocked;
-  g_live = 0;
-  putBack();
-  for (std::size_t i = 0; i < kSignals; ++i) {
-    if (replaced_[i])
-      sigaction(kHandled[i].signo, &old_[i], nullptr);
+  {
+    const SignalsBlocked blocked;
+    g_live = 0;
+    putBack();
+    for (std::size_t i = 0; i < kSignals; ++i) {
+      if (replaced_[i])
+        sigaction(kHandled[i].signo, &old_[i], nullptr);
+    }
+  }
+  if (continueUnblocked_) {
+    const sigset_t cont = onlyContinue();
+    sigprocmask(SIG_BLOCK, &cont, nullptr);
   }
 }

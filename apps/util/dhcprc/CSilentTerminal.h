@@ -20,12 +20,16 @@
 //   the usual status;
 // - SIGTSTP, SIGTTIN and SIGTTOU (Ctrl-Z, or a read in the background) put
 //   the saved mode back (in the foreground) and stop the process as they
-//   would have;
+//   would have; once it goes on, in the foreground, the echo is off again.
+//   Where no job control applies (a process group without a shell, such as
+//   a terminal session the tool leads) the kernel throws the stop away:
+//   Ctrl-Z then leaves the prompt as it was;
 // - SIGCONT, in the foreground, takes the mode the shell hands over anew and
 //   turns its echo off, so that the mode put back at the end is the one the
 //   terminal had when the tool got it. SIGCONT is handled even when it was
-//   inherited as ignored: ignoring it does not keep a process from being
-//   continued, after a SIGSTOP that no handler sees.
+//   inherited as ignored or blocked: neither keeps a process from being
+//   continued, after a SIGSTOP that no handler sees. A blocked one is
+//   unblocked for the object's lifetime, and blocked again afterwards.
 // The other signals that were ignored stay ignored; the previous handlers
 // are restored when the object dies. One may live at a time.
 //
@@ -51,6 +55,7 @@ private:
   bool active_ = false;
   struct sigaction old_[kSignals] {};
   bool replaced_[kSignals] = {};
+  bool continueUnblocked_ = false;
 };
 
 #endif
