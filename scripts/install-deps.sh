@@ -10,7 +10,7 @@ packages=(
   libace-dev                           # sockets, addresses, time values
   libgtest-dev libgmock-dev            # tests
   libbenchmark-dev libssl-dev          # benchmarks; OpenSSL's Blowfish for the test peer
-  python3                              # end-to-end test driver
+  python3                              # end-to-end test driver; scripts/check-hardening.sh
   strace util-linux                    # end-to-end: runs traced in a network namespace of their
                                        # own (unshare -n); skipped where either is missing
   clang-format                         # scripts/format.sh (version 14 on Debian 12)
