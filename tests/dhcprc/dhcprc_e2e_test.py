@@ -579,6 +579,19 @@ class PasswordPrompt(unittest.TestCase):
             self.assertIn(self.wait_for_state(tool, "ZX"), "ZX")
             self.assertEqual(termios.tcgetattr(master)[3], editing)
 
+    def fg_then_the_password(self, master):
+        """Brings the stopped tool back with "fg" and types the password once
+        the echo is off: the password must not be shown, and the command is
+        answered."""
+        os.write(master, b"fg\r")
+        self.read_until(master, b"-e who", contains=True)
+        self.wait_for_echo(master, False)
+        self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
+        os.write(master, b"secret\r")
+        after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
+        self.assertIn(b"message=who", after_fg)
+        self.assertNotIn(b"secret", after_fg)
+
     def test_sigcont_inherited_as_ignored_still_silences_after_a_stop(self):
         # A wrapper that ignores SIGCONT, and a SIGSTOP that no handler sees:
         # after "fg" the echo must be off again before the password is typed.
@@ -586,14 +599,7 @@ class PasswordPrompt(unittest.TestCase):
             tool = self.at_the_prompt(master, shell, b"env --ignore-signal=CONT ", peer)
             os.kill(tool, signal.SIGSTOP)
             self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
-            os.write(master, b"fg\r")
-            self.read_until(master, b"-e who", contains=True)
-            self.wait_for_echo(master, False)
-            self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
-            os.write(master, b"secret\r")
-            after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
-            self.assertIn(b"message=who", after_fg)
-            self.assertNotIn(b"secret", after_fg)
+            self.fg_then_the_password(master)
 
     @staticmethod
     def voluntary_sleeps(pid):
@@ -670,14 +676,7 @@ class PasswordPrompt(unittest.TestCase):
                 else:
                     os.kill(tool, signal.SIGSTOP)
                 self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
-                os.write(master, b"fg\r")
-                self.read_until(master, b"-e who", contains=True)
-                self.wait_for_echo(master, False)
-                self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
-                os.write(master, b"secret\r")
-                after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
-                self.assertIn(b"message=who", after_fg)
-                self.assertNotIn(b"secret", after_fg)
+                self.fg_then_the_password(master)
 
     def test_nonblocking_input_sent_to_the_background_and_back_keeps_the_password_hidden(self):
         # Standard input left non-blocking by another program: the tool waits
