@@ -517,13 +517,7 @@ class PasswordPrompt(unittest.TestCase):
             os.write(master, b"\x1a")
             stopped = self.read_until(master, b"$ ", contains=True)
             self.assertIn(b"Stopped", stopped)
-            os.write(master, b"fg\n")
-            self.read_until(master, b"-e who", contains=True)
-            self.wait_for_echo(master, False)
-            os.write(master, b"secret\n")
-            after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
-            self.assertIn(b"message=who", after_fg)
-            self.assertNotIn(b"secret", after_fg)
+            self.fg_then_the_password(master)
 
     def test_started_in_the_background_the_prompt_waits_for_the_foreground(self):
         # "&" hands the terminal back to the shell's line editor, whose mode
