@@ -40,6 +40,22 @@ CASES = [
     ("hardening_fixture_part_no_pie", ["PIE"],
      "tests/hardening/hardening_fixture_part.cpp: compiled with -fno-PIE,"
      " not -fPIE or -fPIC"),
+    # An optimised build type, but this object's last -O is -O0: glibc
+    # fortifies nothing there, whatever _FORTIFY_SOURCE says.
+    ("hardening_fixture_part_unoptimised", ["FORTIFY"],
+     "tests/hardening/hardening_fixture_part.cpp: compiled without optimisation (-O0),"
+     " so _FORTIFY_SOURCE does nothing"),
+    # The preprocessor's options given in pieces; and one given through -Wp
+    # before the hardening's -D, which the compiler still applies after it.
+    ("hardening_fixture_part_wp_split_no_fortify", ["FORTIFY"],
+     "tests/hardening/hardening_fixture_part.cpp: compiled with -U_FORTIFY_SOURCE"
+     " (given as -Wp,-U,_FORTIFY_SOURCE), not -D_FORTIFY_SOURCE=2"),
+    ("hardening_fixture_part_xpreprocessor_no_fortify", ["FORTIFY"],
+     "tests/hardening/hardening_fixture_part.cpp: compiled with -U_FORTIFY_SOURCE"
+     " (given as -Xpreprocessor -U -Xpreprocessor _FORTIFY_SOURCE), not -D_FORTIFY_SOURCE=2"),
+    ("hardening_fixture_part_wp_first_no_fortify", ["FORTIFY"],
+     "tests/hardening/hardening_fixture_part.cpp: compiled with -U_FORTIFY_SOURCE"
+     " (given as -Wp,-U_FORTIFY_SOURCE), not -D_FORTIFY_SOURCE=2"),
 ]
 
 
@@ -89,6 +105,15 @@ class CheckHardening(unittest.TestCase):
             code, out, err = check(binary)
         self.assertEqual((code, out), (2, ""), err)
         self.assertIn("no CMake build directory (with CMakeCache.txt) above it", err)
+
+    def test_response_file_is_not_passed(self):
+        # The library object reads -U_FORTIFY_SOURCE from a response file,
+        # which the check does not open: it cannot tell how it was compiled.
+        binary = os.path.join(os.environ["FIXTURE_DIR"], "hardening_fixture_part_response_file")
+        code, out, err = check(binary)
+        self.assertEqual((code, out), (2, ""), err)
+        self.assertIn(": tests/hardening/hardening_fixture_part.cpp: compiled with options from"
+                      " the response file @", err)
 
 
 if __name__ == "__main__":
