@@ -40,6 +40,14 @@ static_assert(sameNumber(tern::CRecordVerdict::NONE, CRConsoleClient::RESULT_DON
                   sameNumber(tern::CRecordVerdict::NAK, CRConsoleClient::RESULT_NAK),
               "record verdicts and command results must agree");
 
+// One receive from the stream that waits at most `limit` (null: without
+// limit), however long that is.
+ssize_t receive(tern::CSockStream& stream, char* buffer, std::size_t length,
+                const ACE_Time_Value* limit) {
+  return tern::CDeadline(limit).wait(
+      [&](const ACE_Time_Value* wait) { return stream.recv(buffer, length, wait); });
+}
+
 // Closes the port query's socket on every way out, the mapping failures of
 // a send included (the socket class itself never closes).
 class DgramCloser {
@@ -275,7 +283,12 @@ void CRConsoleClient::_queryPort(tern::CEndpoint& endpoint) {
 void CRConsoleClient::_connectServer(tern::CEndpoint endpoint) {
   readFailed_ = false;
   ACE_SOCK_Connector connector;
-  if (connector.connect(stream_, endpoint, _getReadTimeout(), ACE_Addr::sap_any, 0, 0, 0, 0) < 0) {
+  // ACE closes the stream when a timed connect expires, so a connect that
+  // waits again after a cut wait starts afresh.
+  const int connected = tern::CDeadline(_getReadTimeout()).wait([&](const ACE_Time_Value* wait) {
+    return connector.connect(stream_, endpoint, wait, ACE_Addr::sap_any, 0, 0, 0, 0);
+  });
+  if (connected < 0) {
     const int error = errno;
     TERN_THROW_SITE(kModule, "CRConsoleClient::_connectServer")
         .message("Cannot connect to server %1.", endpoint.string())
@@ -391,7 +404,7 @@ int32_t CRConsoleClient::_sendEncrypted(const char* data, int32_t length) {
 
 int32_t CRConsoleClient::_recvPlain(char* buffer, int32_t length, const ACE_Time_Value* wait) {
   std::memset(buffer, 0, static_cast<std::size_t>(length));
-  return static_cast<int32_t>(stream_.recv(buffer, static_cast<std::size_t>(length), wait));
+  return static_cast<int32_t>(receive(stream_, buffer, static_cast<std::size_t>(length), wait));
 }
 
 int32_t CRConsoleClient::_recvDecrypted(char* buffer, int32_t length, const ACE_Time_Value* wait) {
@@ -405,7 +418,7 @@ int32_t CRConsoleClient::_recvDecrypted(char* buffer, int32_t length, const ACE_
   std::memset(buffer, 0, size);
   std::size_t total = 0;
   for (;;) {
-    const ssize_t received = stream_.recv(buffer + total, size - total, wait);
+    const ssize_t received = receive(stream_, buffer + total, size - total, wait);
     const int error = errno;
     const bool failed = received < 0;
     if (failed && total == 0)
