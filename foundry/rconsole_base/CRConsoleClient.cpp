@@ -8,6 +8,7 @@
 #include "rconsole_base/CLoginBlock.h"
 #include "rconsole_base/CPortReply.h"
 #include "rconsole_base/CRecordVerdict.h"
+#include "standard/CDeadline.h"
 #include "standard/CSecretMemory.h"
 #include "standard/CSockDgram.h"
 #include "standard/CThrowSite.h"
@@ -19,7 +20,6 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <iostream>
@@ -40,37 +40,13 @@ static_assert(sameNumber(tern::CRecordVerdict::NONE, CRConsoleClient::RESULT_DON
                   sameNumber(tern::CRecordVerdict::NAK, CRConsoleClient::RESULT_NAK),
               "record verdicts and command results must agree");
 
-// One wait limit for an exchange made of several socket waits: each wait
-// gets what is left of it, so a peer that trickles cannot stretch the whole.
-class Deadline {
-public:
-  using Clock = std::chrono::steady_clock;
-
-  /// `limit` as the client's wait-limit accessors give it: none for no limit.
-  explicit Deadline(const ACE_Time_Value* limit)
-      : limited_(limit != nullptr),
-        end_(Clock::now() + std::chrono::seconds(limited_ ? limit->sec() : 0)) {}
-
-  /// The wait left for the next socket operation (nullptr: no limit), or
-  /// false when the limit has passed.
-  bool next(const ACE_Time_Value*& wait) {
-    wait = nullptr;
-    if (!limited_)
-      return true;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(end_ - Clock::now()).count();
-    if (left <= 0)
-      return false;
-    left_.set(static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000));
-    wait = &left_;
-    return true;
-  }
-
-private:
-  bool limited_;
-  Clock::time_point end_;
-  ACE_Time_Value left_;
-};
+// One receive from the stream that waits at most `limit` (null: without
+// limit), however long that is.
+ssize_t receive(tern::CSockStream& stream, char* buffer, std::size_t length,
+                const ACE_Time_Value* limit) {
+  return tern::CDeadline(limit).wait(
+      [&](const ACE_Time_Value* wait) { return stream.recv(buffer, length, wait); });
+}
 
 // Closes the port query's socket on every way out, the mapping failures of
 // a send included (the socket class itself never closes).
@@ -280,16 +256,15 @@ void CRConsoleClient::_queryPort(tern::CEndpoint& endpoint) {
 
   // Replies are accepted only from the queried address; anything else is
   // dropped and the wait goes on, bounded by one limit for the whole wait.
-  Deadline deadline(_getTimeout());
+  tern::CDeadline deadline(_getTimeout());
   for (;;) {
     std::memset(buffer, 0, kBufferSize);
-    const ACE_Time_Value* wait = nullptr;
-    if (!deadline.next(wait))
-      noResponse();
     tern::CEndpoint sender;
     // MSG_TRUNC reports a datagram's whole length, so that a reply too long
     // for the buffer fails instead of being cut silently.
-    const ssize_t received = socket.recv(buffer, kBufferSize - 1, sender, MSG_TRUNC, wait);
+    const ssize_t received = deadline.wait([&](const ACE_Time_Value* wait) {
+      return socket.recv(buffer, kBufferSize - 1, sender, MSG_TRUNC, wait);
+    });
     if (received < 0)
       noResponse();
     if (!(sender.ip_address() == endpoint.ip_address()))
@@ -308,7 +283,12 @@ void CRConsoleClient::_queryPort(tern::CEndpoint& endpoint) {
 void CRConsoleClient::_connectServer(tern::CEndpoint endpoint) {
   readFailed_ = false;
   ACE_SOCK_Connector connector;
-  if (connector.connect(stream_, endpoint, _getReadTimeout(), ACE_Addr::sap_any, 0, 0, 0, 0) < 0) {
+  // ACE closes the stream when a timed connect expires, so a connect that
+  // waits again after a cut wait starts afresh.
+  const int connected = tern::CDeadline(_getReadTimeout()).wait([&](const ACE_Time_Value* wait) {
+    return connector.connect(stream_, endpoint, wait, ACE_Addr::sap_any, 0, 0, 0, 0);
+  });
+  if (connected < 0) {
     const int error = errno;
     TERN_THROW_SITE(kModule, "CRConsoleClient::_connectServer")
         .message("Cannot connect to server %1.", endpoint.string())
@@ -333,15 +313,12 @@ bool CRConsoleClient::_authenticate() {
   std::memset(block, 0, sizeof block);
   std::size_t filled = 0;
   // The wait limit bounds the whole block, however the server splits it.
-  Deadline deadline(_getTimeout());
+  tern::CDeadline deadline(_getTimeout());
   while (filled < sizeof block) {
-    const ACE_Time_Value* wait = nullptr;
-    int32_t received = -1;
-    if (deadline.next(wait))
-      received = _recvPlain(reinterpret_cast<char*>(block) + filled,
-                            static_cast<int32_t>(sizeof block - filled), wait);
-    else
-      errno = ETIME; // as an expired receive reports it
+    const int32_t received = deadline.wait([&](const ACE_Time_Value* wait) {
+      return _recvPlain(reinterpret_cast<char*>(block) + filled,
+                        static_cast<int32_t>(sizeof block - filled), wait);
+    });
     if (received <= 0) {
       // A close is no socket error; do not report a stale one with it.
       const int error = received < 0 ? errno : 0;
@@ -427,7 +404,7 @@ int32_t CRConsoleClient::_sendEncrypted(const char* data, int32_t length) {
 
 int32_t CRConsoleClient::_recvPlain(char* buffer, int32_t length, const ACE_Time_Value* wait) {
   std::memset(buffer, 0, static_cast<std::size_t>(length));
-  return static_cast<int32_t>(stream_.recv(buffer, static_cast<std::size_t>(length), wait));
+  return static_cast<int32_t>(receive(stream_, buffer, static_cast<std::size_t>(length), wait));
 }
 
 int32_t CRConsoleClient::_recvDecrypted(char* buffer, int32_t length, const ACE_Time_Value* wait) {
@@ -441,7 +418,7 @@ int32_t CRConsoleClient::_recvDecrypted(char* buffer, int32_t length, const ACE_
   std::memset(buffer, 0, size);
   std::size_t total = 0;
   for (;;) {
-    const ssize_t received = stream_.recv(buffer + total, size - total, wait);
+    const ssize_t received = receive(stream_, buffer + total, size - total, wait);
     const int error = errno;
     const bool failed = received < 0;
     if (failed && total == 0)

@@ -19,7 +19,8 @@
 // Wait limits are whole seconds; 0 means no limit. `timeoutSec` bounds the
 // whole wait for the port-query reply and the whole login block,
 // `readTimeoutSec` the TCP connect and each read of the login header and of
-// the responses.
+// the responses. A limit holds however long it is: a wait longer than one
+// socket wait can take (INT_MAX ms) is waited out in pieces.
 //
 // On an enciphered connection the zero padding of the server's messages is
 // dropped as the bytes arrive: the header, the records and printResponse see

@@ -339,6 +339,22 @@ class Failures(unittest.TestCase):
             self.assertEqual(done.stderr.decode(), reset + "Cannot write to standard output. "
                                                          "(No space left on device)\n")
 
+class LongWaitLimits(unittest.TestCase):
+    """A wait limit longer than one socket wait can take is still the limit."""
+
+    def test_limit_past_the_longest_single_wait_outlasts_a_slow_server(self):
+        # 4294968 s in milliseconds wraps to 704 in 32 bits: a wait handed
+        # over whole would give up within a second.
+        for pause in (["--reply-delay", "2000"], ["--login-pause", "2500"]):
+            with self.subTest(pause=pause):
+                with Peer(pause) as peer:
+                    code, out, err = run(["127.0.0.1:%d" % peer.udp_port, "-t", "4294968",
+                                          "-e", "x"] + LOGIN)
+                    self.assertIn("as asked", peer.log())
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out, HEADER + ack(b"x"))
+
+
 class Sessions(unittest.TestCase):
     """Command sequences from options, files and standard input."""
 

@@ -405,6 +405,39 @@ TEST(RConsolePeer, DeliversInPiecesWhenAsked) {
   EXPECT_GE(reads, 5); // 11 pieces 20 ms apart
 }
 
+// Nothing arrives before the pause is over, and everything after it.
+TEST(RConsolePeer, PausesWhereAsked) {
+  {
+    PeerProcess peer({"--reply-delay", "1000"});
+    Sock s(socket(AF_INET, SOCK_DGRAM, 0));
+    socklen_t length;
+    sockaddr_storage to = loopback(false, peer.udpPort(), length);
+    sendto(s.fd, "config_port", 11, 0, reinterpret_cast<sockaddr*>(&to), length);
+    pollfd p{s.fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0);
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    char reply[64];
+    const ssize_t n = recv(s.fd, reply, sizeof reply, 0);
+    EXPECT_EQ(std::string(reply, static_cast<size_t>(std::max<ssize_t>(n, 0))),
+              std::to_string(peer.tcpPort()));
+  }
+  {
+    PeerProcess peer({"--login-pause", "1000"});
+    Sock s(connectTo(peer.tcpPort()));
+    std::string block = readBytes(s.fd, 1024 / 2);
+    EXPECT_EQ(block.size(), 512u);
+    pollfd p{s.fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0);
+    block += readBytes(s.fd, 1024 / 2);
+    ASSERT_EQ(block.size(), 1024u);
+    // The halves make the block a correct client answers.
+    BF_KEY schedule;
+    sendBytes(s.fd, answerLogin(block, Client{}, schedule));
+    const std::string header = "Welcome to the test console peer.\n\n";
+    EXPECT_EQ(perBlock(readBytes(s.fd, pad(header).size()), schedule, BF_DECRYPT), pad(header));
+  }
+}
+
 TEST(RConsolePeer, ClosesWhereAsked) {
   {
     PeerProcess peer({"--close-login-after", "100"});

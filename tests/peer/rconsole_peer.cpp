@@ -58,6 +58,7 @@
 //   --reply TEXT           UDP reply text; "{tcp}" stands for the TCP port
 //                          (default "{tcp}", or "{tcp},clear" with --clear)
 //   --silent               never answer the port query
+//   --reply-delay MS       pause this long before answering each port query (default 0)
 //   --spoof                before each answer, send --spoof-reply from 127.0.0.2
 //                          (same UDP port) to the querying client; IPv4 only
 //   --spoof-reply TEXT     text of the spoofed reply (default "0")
@@ -65,6 +66,8 @@
 //   --user TEXT            expected user name (default "admin")
 //   --password TEXT        expected password (default "secret")
 //   --long-key             set the long-key flag (byte 255) in the login block
+//   --login-pause MS       send the login block in two halves with this pause between
+//                          them (default 0: in one piece)
 //   --header TEXT          login header (default "Welcome to the test console peer.\n\n")
 //   --header-message TEXT  one message of the login header (repeatable; replaces
 //                          --header): the messages, each padded on its own on an
@@ -145,12 +148,14 @@ const char kUsage[] =
     "  --clear                clear console: no login block, no cipher\n"
     "  --reply TEXT           UDP reply; {tcp} = the TCP port (default {tcp}[,clear])\n"
     "  --silent               never answer the port query\n"
+    "  --reply-delay MS       pause before answering each port query (default 0)\n"
     "  --spoof                send --spoof-reply from 127.0.0.2 before each answer\n"
     "  --spoof-reply TEXT     text of the spoofed reply (default 0)\n"
     "  --refuse               do not listen on the TCP port: connects are refused\n"
     "  --user TEXT            expected user name (default admin)\n"
     "  --password TEXT        expected password (default secret)\n"
     "  --long-key             set the long-key flag (byte 255) of the login block\n"
+    "  --login-pause MS       pause this long between the login block's two halves\n"
     "  --header TEXT          login header (default \"Welcome to the test console peer.\\n\\n\")\n"
     "  --header-message TEXT  one message of the login header (repeatable, replaces\n"
     "                         --header); all of them leave in one write\n"
@@ -195,12 +200,14 @@ struct Options {
   bool replySet = false;
   std::string reply;
   bool silent = false;
+  unsigned replyDelayMs = 0;
   bool spoof = false;
   std::string spoofReply = "0";
   bool refuse = false;
   std::string user = "admin";
   std::string password = "secret";
   bool longKey = false;
+  unsigned loginPauseMs = 0;
   std::string header = "Welcome to the test console peer.\n\n";
   std::vector<std::string> headerMessages;
   bool endlessHeader = false;
@@ -536,7 +543,15 @@ private:
     size_t toSend = kLoginBlockSize;
     if (opt_.closeLoginAfter >= 0)
       toSend = std::min(toSend, static_cast<size_t>(opt_.closeLoginAfter));
-    if (!sendWire(block, toSend)) {
+    // With --login-pause the client must wait inside the block, not before it.
+    const size_t firstPart = opt_.loginPauseMs > 0 ? std::min(toSend, kLoginBlockSize / 2) : toSend;
+    bool sent = sendWire(block, firstPart);
+    if (sent && firstPart < toSend) {
+      logLine("pausing %u ms inside the login block as asked", opt_.loginPauseMs);
+      usleep(opt_.loginPauseMs * 1000);
+      sent = sendWire(block + firstPart, toSend - firstPart);
+    }
+    if (!sent) {
       logLine("login block send failed: %s", std::strerror(errno));
       return false;
     }
@@ -918,6 +933,11 @@ void serveQueries(int udp, int spoofSocket, const Options& options, std::string 
       logLine("port query from %s: not answered (silent)", from.text().c_str());
       continue;
     }
+    if (options.replyDelayMs > 0) {
+      logLine("port query from %s: pausing %u ms before the answer as asked", from.text().c_str(),
+              options.replyDelayMs);
+      usleep(options.replyDelayMs * 1000);
+    }
     sendto(udp, reply.data(), reply.size(), 0, from.get(), from.length);
     logLine("port query from %s: answered '%s'", from.text().c_str(), escapeText(reply).c_str());
   }
@@ -976,6 +996,8 @@ Options parseOptions(int argc, char** argv) {
       o.replySet = true;
     } else if (flag("--silent")) {
       o.silent = true;
+    } else if (option("--reply-delay")) {
+      o.replyDelayMs = static_cast<unsigned>(parseNumber(arg, value, 10000));
     } else if (flag("--spoof")) {
       o.spoof = true;
     } else if (option("--spoof-reply")) {
@@ -988,6 +1010,8 @@ Options parseOptions(int argc, char** argv) {
       o.password = unescape(value);
     } else if (flag("--long-key")) {
       o.longKey = true;
+    } else if (option("--login-pause")) {
+      o.loginPauseMs = static_cast<unsigned>(parseNumber(arg, value, 10000));
     } else if (option("--header")) {
       o.header = unescape(value);
     } else if (option("--header-message")) {

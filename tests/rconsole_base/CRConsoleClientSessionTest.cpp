@@ -337,6 +337,26 @@ TEST(CRConsoleClientSessionTest, RefusedConnection) {
                 ". (Connection refused)");
 }
 
+// 4294968 s in milliseconds wraps to 704 in an int: a read handed that
+// limit whole would give up on a server that takes a second per message.
+TEST(CRConsoleClientSessionTest, ReadLimitPastTheLongestSingleWaitStillWaits) {
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "clear" : "enciphered");
+    std::vector<std::string> args{"--chunk", "4096", "--chunk-delay", "1000"};
+    if (clear)
+      args.push_back("--clear");
+    PeerProcess peer(args);
+    RecordingClient client(3, 67, 547, 4294968);
+    const auto session = [&] {
+      EXPECT_TRUE(client.connect(serverOf(peer)));
+      EXPECT_EQ(client.sendCommand("x"), CRConsoleClient::RESULT_ACK);
+    };
+    EXPECT_EQ(thrownText(session), "");
+    EXPECT_EQ(client.header, kHeader);
+    EXPECT_EQ(client.printed, "code=ack\nmessage=x\n\n");
+  }
+}
+
 //===----------------------------------------------------------------------===//
 // Port query
 //===----------------------------------------------------------------------===//
