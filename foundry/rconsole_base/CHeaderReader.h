@@ -1,20 +1,26 @@
 //===- CHeaderReader.h - Finds the end of the console's login header ------===//
 //
 // After an accepted login the server sends its login header, text that ends
-// at its first empty line. The header may arrive in any number of reads,
-// and the read that ends it may carry more: the first bytes of what the
-// server sends next, which belong to the response reader. The reader takes
-// received bytes (already without the padding of enciphered messages) and
-// tells when the header is complete:
+// with an empty line. The header may arrive in any number of reads; it is
+// complete once a read leaves the bytes received so far (already without the
+// padding of enciphered messages) ending with two line feeds, and every byte
+// of that read is header:
 //
 //   CHeaderReader reader;
-//   reader.feed("Hello\n", 6);        // MORE
-//   reader.feed("\ncode=", 6);        // DONE: header() "Hello\n\n",
-//                                     //       rest() "code="
+//   reader.feed("Welcome\n\nType", 13);      // MORE: an inner empty line
+//   reader.feed(" help\n\n", 7);            // DONE: header()
+//                                           //   "Welcome\n\nType help\n\n"
+//
+// A server sends nothing before it has a command to answer, so bytes after
+// an inner empty line are more header, never an early response. The one
+// limit, which the wire format leaves to any client: a header whose writes
+// the network cuts exactly after an inner empty line ends there, and its
+// rest is read as the answer to the first command.
 //
 // A server that never ends its header is cut off at kLimit bytes (TOO_LONG),
-// so memory stays bounded. Each byte is searched once, whatever the number
-// of reads; the reader needs no socket, so it can be driven by any input.
+// so memory stays bounded. Each byte is copied once and the end is judged
+// from the last two bytes held, whatever the number of reads; the reader
+// needs no socket, so it can be driven by any input.
 //
 //===----------------------------------------------------------------------===//
 #ifndef FOUNDRY_RCONSOLE_BASE_CHEADERREADER_H
@@ -27,14 +33,14 @@ namespace tern {
 
 class CHeaderReader {
 public:
-  /// The longest header accepted, its empty line included: far above any
-  /// real banner.
+  /// The longest header accepted, its final empty line included: far above
+  /// any real banner.
   static constexpr std::size_t kLimit = std::size_t{1024} * 1024;
 
   enum Status {
     MORE,     ///< the header has not ended yet: feed more
     DONE,     ///< the header is complete
-    TOO_LONG, ///< kLimit bytes came without the empty line
+    TOO_LONG, ///< more than kLimit bytes came before the header ended
   };
 
   /// Takes the next received bytes (zero bytes are data). Once DONE or
@@ -42,11 +48,9 @@ public:
   /// answer is given.
   Status feed(const char* data, std::size_t length);
 
-  /// The header up to and including its empty line once DONE; before that,
-  /// what has arrived of it.
+  /// Every byte fed, up to and including the read that gave DONE; before
+  /// that, what has arrived of the header.
   const std::string& header() const { return header_; }
-  /// The bytes that followed the header's end in the read that ended it.
-  const std::string& rest() const { return rest_; }
   Status status() const { return status_; }
 
   /// Starts over for a new header.
@@ -54,7 +58,6 @@ public:
 
 private:
   std::string header_;
-  std::string rest_;
   Status status_ = MORE;
 };
 

@@ -68,7 +68,7 @@ CRConsoleClient::CRConsoleClient(std::string appName, uint16_t port, uint16_t po
     : cipher_(), appName_(std::move(appName)), timeout_(timeoutSec, 0),
       readTimeout_(readTimeoutSec, 0), stream_(), port_(port), port6_(port6), encrypt_(true),
       recvBuffer_(), lastMessage_(), server_(), retryLogin_(false), loginFailures_(0),
-      recordCount_(0), headerRest_(), readFailed_(false), readError_(0) {}
+      recordCount_(0), readFailed_(false), readError_(0) {}
 
 CRConsoleClient::~CRConsoleClient() { _closeStream(); }
 
@@ -152,17 +152,6 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
       onRecord(std::move(record));
     }
   };
-  // What came with the end of the login header opens the first response.
-  const auto takeHeaderRest = [&]() {
-    if (headerRest_.empty())
-      return;
-    const std::string early = std::move(headerRest_);
-    headerRest_.clear();
-    take(early.data(), static_cast<int32_t>(early.size()));
-  };
-  takeHeaderRest();
-  if (end)
-    return result;
   char chunk[kChunk];
   for (;;) {
     // _recv zeroes the chunk before it receives.
@@ -179,9 +168,6 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
               .raise();
         _prepareCommand(command);
         _send(command.data(), static_cast<int32_t>(command.size()));
-        takeHeaderRest();
-        if (end)
-          return result;
         continue;
       }
       if (received == 0)
@@ -351,7 +337,6 @@ bool CRConsoleClient::_authenticate() {
 
 int32_t CRConsoleClient::_readHeader(std::string& header) {
   header.clear();
-  headerRest_.clear();
   tern::CHeaderReader reader;
   char chunk[kChunk];
   for (;;) {
@@ -368,7 +353,6 @@ int32_t CRConsoleClient::_readHeader(std::string& header) {
           .raise();
     if (status == tern::CHeaderReader::DONE) {
       header = reader.header();
-      headerRest_ = reader.rest();
       return 0;
     }
   }

@@ -83,8 +83,7 @@ public:
   /// The login user name; false abandons the login. Default: empty, true.
   virtual bool getUser(std::string& user);
   /// Every received response chunk, as it arrives (zero bytes included;
-  /// on an enciphered connection without the messages' padding). The first
-  /// chunk may be bytes that came with the end of the login header.
+  /// on an enciphered connection without the messages' padding).
   /// Default: the bytes to standard output, unchanged.
   virtual void printResponse(const char* data, int32_t length);
   /// Every response record, after it was judged. Default: nothing.
@@ -166,9 +165,6 @@ private:
   bool retryLogin_;
   int32_t loginFailures_;
   uint64_t recordCount_;
-  // Bytes that came after the login header's end in the same read: the
-  // first bytes of the next response.
-  std::string headerRest_;
   // A read failure held back behind the whole blocks received before it;
   // it belongs to the connection (see the transport above).
   bool readFailed_;

@@ -1218,15 +1218,38 @@ class WireEdges(unittest.TestCase):
             return run(["127.0.0.1:%d" % peer.udp_port] + tool_args + LOGIN, timeout=timeout)
 
     def test_header_messages_read_together(self):
-        # "Hello\n" and "\n" arrive in one read; the bytes after the header's
-        # empty line open the first response.
+        # Three messages, padded apart on an enciphered console, arrive in one
+        # read: "Hello\n" and "\n" make an inner empty line, and the last one,
+        # which reads like a nak, is still header, not the answer to "x".
         header = ["--header-message", "Hello\\n", "--header-message", "\\n",
-                  "--header-message", "note=early\\n-\\n"]
+                  "--header-message", "code=nak\\nmessage=early\\n\\n"]
         for mode in ([], ["--clear"]):
             with self.subTest(mode=mode):
                 code, out, err = self.run_against(header + mode, ["-e", "x", "--debug"])
                 self.assertEqual((code, err), (0, ""))
-                self.assertEqual(out, b"Hello\n\n" + b"note=early\n-\n" + ack(b"x"))
+                self.assertEqual(out, b"Hello\n\ncode=nak\nmessage=early\n\n" + ack(b"x"))
+
+    def test_header_with_an_empty_line_inside(self):
+        # A banner of two paragraphs, whole in one message or cut by the network
+        # inside the second paragraph. Read as ending at its first empty line,
+        # its second paragraph became the first answer and every later answer
+        # went to the command after its own: "Failed: three" for the nak of
+        # "two", and the answer to "three" never read. Whole, that shows only
+        # when the answers to "one" and "two" come in separate reads, hence
+        # the repeats; in pieces a millisecond apart, every time.
+        banner = b"Welcome\n\nType help for commands.\n\n"
+        expected = (banner + ack(b"one") + b"code=nak\nmessage=Command refused.\n\n" +
+                    b"Failed: two\nResponse: Command refused.\n" + ack(b"three"))
+        peer = ["--header", "Welcome\\n\\nType help for commands.\\n\\n", "--nak", "two"]
+        for mode in ([], ["--clear"]):
+            for delivery in ([], ["--chunk", 12, "--chunk-delay", 1]):
+                for attempt in range(5):
+                    with self.subTest(mode=mode, delivery=delivery, attempt=attempt):
+                        code, out, err = self.run_against(
+                            peer + mode + delivery,
+                            ["-e", "one", "-e", "two", "-e", "three", "--debug"])
+                        self.assertEqual((code, err), (0, ""))
+                        self.assertEqual(out, expected)
 
     def test_endless_header_is_cut_off(self):
         for mode in ([], ["--clear"]):

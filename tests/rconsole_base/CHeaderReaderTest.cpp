@@ -10,29 +10,36 @@ namespace {
 
 using tern::CHeaderReader;
 
-TEST(CHeaderReaderTest, EndsAtTheFirstEmptyLineHoweverItArrives) {
+// A server sends nothing before it has a command to answer, so the header
+// is every byte up to a read that leaves the text ending with an empty line;
+// an inner empty line is part of it.
+TEST(CHeaderReaderTest, EndsWhenWhatArrivedEndsWithAnEmptyLine) {
   struct Row {
     const char* name;
     std::vector<std::string> reads;
     CHeaderReader::Status status; // after the last read
     std::string header;
-    std::string rest;
   };
   const std::string z(1, '\0');
+  const std::string banner = "Welcome\n\nType help for commands.\n\n";
   const Row rows[] = {
       // clang-format off
-      {"one read", {"Welcome\n\n"}, CHeaderReader::DONE, "Welcome\n\n", ""},
-      {"the empty line across reads", {"Hello\n", "\n"}, CHeaderReader::DONE, "Hello\n\n", ""},
-      {"in many reads", {"He", "llo\nwor", "ld\n", "\nco"}, CHeaderReader::DONE,
-       "Hello\nworld\n\n", "co"},
-      {"an empty header", {"\n\n"}, CHeaderReader::DONE, "\n\n", ""},
-      {"the next response follows", {"Hi\n\ncode=ack\n\n"}, CHeaderReader::DONE, "Hi\n\n",
-       "code=ack\n\n"},
-      {"zero bytes are data", {"a" + z + "b\n", "\n" + z}, CHeaderReader::DONE,
-       "a" + z + "b\n\n", z},
-      {"no empty line yet", {"Hello\n", "world\n"}, CHeaderReader::MORE, "Hello\nworld\n", ""},
-      {"a line feed apart", {"Hello\n", "x\n"}, CHeaderReader::MORE, "Hello\nx\n", ""},
-      {"nothing read", {""}, CHeaderReader::MORE, "", ""},
+      {"one read", {"Welcome\n\n"}, CHeaderReader::DONE, "Welcome\n\n"},
+      {"the empty line across reads", {"Hello\n", "\n"}, CHeaderReader::DONE, "Hello\n\n"},
+      {"in many reads", {"He", "llo\nwor", "ld\n", "\n"}, CHeaderReader::DONE,
+       "Hello\nworld\n\n"},
+      {"an empty header", {"\n\n"}, CHeaderReader::DONE, "\n\n"},
+      {"two paragraphs in one read", {banner}, CHeaderReader::DONE, banner},
+      {"cut inside the second paragraph", {"Welcome\n\nType", " help for commands.\n\n"},
+       CHeaderReader::DONE, banner},
+      {"more empty lines at the end", {"Welcome\n\n\n\n"}, CHeaderReader::DONE,
+       "Welcome\n\n\n\n"},
+      {"zero bytes are data", {"a" + z + "b\n", "\n"}, CHeaderReader::DONE, "a" + z + "b\n\n"},
+      {"a zero byte after the empty line is more header", {"Hi\n\n" + z}, CHeaderReader::MORE,
+       "Hi\n\n" + z},
+      {"no empty line yet", {"Hello\n", "world\n"}, CHeaderReader::MORE, "Hello\nworld\n"},
+      {"a line feed apart", {"Hello\n", "x\n"}, CHeaderReader::MORE, "Hello\nx\n"},
+      {"nothing read", {""}, CHeaderReader::MORE, ""},
       // clang-format on
   };
   for (const Row& row : rows) {
@@ -43,12 +50,10 @@ TEST(CHeaderReaderTest, EndsAtTheFirstEmptyLineHoweverItArrives) {
       status = reader.feed(read.data(), read.size());
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(reader.header(), row.header);
-    EXPECT_EQ(reader.rest(), row.rest);
     // Once the header ended, more bytes change nothing.
     if (status == CHeaderReader::DONE) {
       EXPECT_EQ(reader.feed("more\n\n", 6), CHeaderReader::DONE);
       EXPECT_EQ(reader.header(), row.header);
-      EXPECT_EQ(reader.rest(), row.rest);
     }
   }
 }

@@ -477,19 +477,21 @@ TEST(CRConsoleClientSessionTest, RecordsAfterTheEndMarkerStillCount) {
   }
 }
 
-// Bytes that came with the end of the login header open the first response.
-TEST(CRConsoleClientSessionTest, BytesAfterTheHeaderOpenTheFirstResponse) {
-  PeerProcess peer({"--header-message", "Hi\\n", "--header-message", "\\ncode=nak\\n-\\n"});
+// A header sent as several messages that arrive in one read, padded apart,
+// is one header: the empty line where the first two meet is an inner one,
+// and the second, which reads like a record, is no answer to the first
+// command.
+TEST(CRConsoleClientSessionTest, HeaderMessagesReadTogetherAreOneHeader) {
+  PeerProcess peer({"--header-message", "Hi\\n", "--header-message", "\\ncode=nak\\n-\\n",
+                    "--header-message", "\\n"});
   RecordingClient client;
   ASSERT_TRUE(client.connect(serverOf(peer)));
-  EXPECT_EQ(client.header, "Hi\n\n");
+  EXPECT_EQ(client.header, "Hi\n\ncode=nak\n-\n\n");
   EXPECT_EQ(client.sendCommand("first"), CRConsoleClient::RESULT_ACK);
-  EXPECT_EQ(client.records,
-            (std::vector<std::string>{"code=nak\n", "\ncode=ack\nmessage=first\n"}));
-  EXPECT_EQ(client.printed, "code=nak\n-\ncode=ack\nmessage=first\n\n");
-  client.records.clear();
+  EXPECT_EQ(client.records, (std::vector<std::string>{"code=ack\nmessage=first\n"}));
+  EXPECT_EQ(client.printed, "code=ack\nmessage=first\n\n");
   EXPECT_EQ(client.sendCommand("second"), CRConsoleClient::RESULT_ACK);
-  EXPECT_EQ(client.getRecordCount(), 1u);
+  EXPECT_EQ(client.getLastMessage(), "second");
 }
 
 TEST(CRConsoleClientSessionTest, HeaderWithoutEndIsCutOff) {
