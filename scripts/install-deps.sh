@@ -12,7 +12,8 @@ packages=(
   libbenchmark-dev libssl-dev          # benchmarks; OpenSSL's Blowfish for the test peer
   python3                              # end-to-end test driver; scripts/check-hardening.sh
   strace util-linux                    # end-to-end: runs traced in a network namespace of their
-                                       # own (unshare -n); skipped where either is missing
+                                       # own (unshare -n), and the password prompt with slowed
+                                       # terminal calls; skipped where either is missing
   clang-format                         # scripts/format.sh (version 14 on Debian 12)
   clang-tidy                           # scripts/lint.sh: clang-tidy, run-clang-tidy and, for
                                        # --fix, clang-apply-replacements

@@ -454,6 +454,53 @@ class PasswordPrompt(unittest.TestCase):
                 os.close(master)
                 os.close(slave)
 
+    def test_echo_is_off_before_the_prompt_shows(self):
+        # An expect-style script types the password the moment "password:"
+        # shows. Every terminal call of the tool is slowed by strace, so that
+        # a prompt shown before the echo goes off would leave the echo on for
+        # a second or more: the mode seen on the prompt's arrival tells.
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("strace is not installed")
+        # The delay is made only where ioctl is traced; the trace itself goes
+        # nowhere.
+        slowed = [strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=ioctl", "-e",
+                  "inject=ioctl:delay_enter=300000"]
+        probe = subprocess.run(slowed + ["true"], capture_output=True, timeout=RUN_LIMIT)
+        if probe.returncode != 0:
+            self.skipTest("strace cannot trace here: %s" %
+                          probe.stderr.decode(errors="replace").strip())
+        # The sanitizer build's leak check cannot run under ptrace; the other
+        # runs make it.
+        options = os.environ.get("ASAN_OPTIONS")
+        env = dict(os.environ, ASAN_OPTIONS=(options + ":" if options else "") + "detect_leaks=0")
+        with Peer([]) as peer:
+            master, slave = pty.openpty()
+            try:
+                before = termios.tcgetattr(slave)
+                process = subprocess.Popen(
+                    slowed + [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "who"],
+                    stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=env)
+                try:
+                    seen = self.read_until(master, b"password:")
+                    echo_at_prompt = bool(termios.tcgetattr(master)[3] & termios.ECHO)
+                    os.write(master, b"secret\n")
+                    self.assertEqual(process.wait(RUN_LIMIT), 0, process.stderr.read())
+                finally:
+                    process.kill()
+                    process.wait()
+                    process.stderr.close()
+                screen = seen + self.read_until(master, None)
+                self.assertTrue(seen.endswith(b"password:"), seen)
+                shown = b"secret" in screen
+                self.assertEqual({"echo on at the prompt": echo_at_prompt, "password shown": shown},
+                                 {"echo on at the prompt": False, "password shown": False}, screen)
+                self.assertIn(b"message=who", screen)
+                self.assertEqual(termios.tcgetattr(slave), before)
+            finally:
+                os.close(master)
+                os.close(slave)
+
     @contextlib.contextmanager
     def interactive_shell(self):
         """An interactive bash in a pseudo-terminal, with line editing on as a
@@ -538,20 +585,29 @@ class PasswordPrompt(unittest.TestCase):
     def test_started_in_the_background_the_prompt_waits_for_the_foreground(self):
         # "&" hands the terminal back to the shell's line editor, whose mode
         # (no echo, no line buffering, CR not turned into LF) is not the one
-        # to silence and put back: the tool waits, stopped, for "fg". With
-        # SIGTTOU ignored or blocked it cannot be stopped there; it must not
-        # spin, and stops at its read instead (SIGTTIN).
-        for wrapper in [b"", b"env --ignore-signal=TTOU ", b"env --block-signal=TTOU "]:
+        # to silence and put back: the tool waits, stopped, for "fg", and
+        # shows the prompt only then, with the echo off, when what is typed
+        # reaches it rather than the shell. With SIGTTOU ignored or blocked
+        # it cannot be stopped there; it must not spin, and stops at its read
+        # instead (SIGTTIN), after the prompt.
+        for wrapper, prompt_before_fg in [(b"", False), (b"env --ignore-signal=TTOU ", True),
+                                          (b"env --block-signal=TTOU ", True)]:
             with self.subTest(wrapper=wrapper), Peer([]) as peer, \
                     self.interactive_shell() as (master, shell):
                 os.write(master, b"%s%s 127.0.0.1:%d -u admin &\r" %
                          (wrapper, DHCPRC.encode(), peer.udp_port))
-                self.read_until(master, b"password:", contains=True)
                 tool = self.started_tool(shell)
                 self.assertEqual(self.wait_for_state(tool, "T"), "T")
+                in_background = self.read_until(master, None)
+                self.assertEqual(b"password:" in in_background, prompt_before_fg, in_background)
                 os.write(master, b"fg\r")
-                self.read_until(master, b"-u admin", contains=True)
-                self.wait_for_echo(master, False)
+                if prompt_before_fg:
+                    self.read_until(master, b"-u admin", contains=True)
+                    self.wait_for_echo(master, False)
+                else:
+                    prompt = self.read_until(master, b"password:", contains=True)
+                    self.assertIn(b"password:", prompt)
+                    self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
                 # The Enter key sends a CR, which only the shell's own mode
                 # turns into the line end.
                 os.write(master, b"secret\r")

@@ -67,11 +67,19 @@ void CDHCPRCClient::onRecord(std::string) {}
 // input is no terminal the mode calls fail harmlessly and the next input
 // line is the password. It is read straight into the login's own text,
 // which the login overwrites when it is done, also when the read failed.
+//
+// The prompt is written once the echo is off, inside the silent terminal's
+// scope: a script or a quick typist that answers it the moment it shows
+// must not see the password echoed, and every stop and end that the silent
+// terminal handles covers the prompt too. Started in the background, the
+// tool so shows it only in the foreground, where the answer reaches the
+// tool rather than the shell. What was typed before the prompt is kept and
+// read as the password.
 void CDHCPRCClient::askPassword(std::string& password) {
-  out_ << "password:";
-  CStandardStreams::flush(out_);
   {
     const CSilentTerminal silent(inputFd_);
+    out_ << "password:";
+    CStandardStreams::flush(out_);
     CLineReader::read(in_, password);
     CDescriptorBuf::wipeTakenOf(in_);
   }

@@ -12,6 +12,10 @@
 // When SIGTTOU is ignored or blocked it goes on without waiting, and leaves
 // the terminal alone until it is in the foreground. A terminal that is not
 // the process's controlling one has no foreground: no job control applies.
+// So once one is built the echo is off and the process in the foreground
+// (when SIGTTOU is neither ignored nor blocked): a prompt written after that
+// shows only when what is typed to it is hidden. What was typed before stays
+// to be read.
 //
 // For the same time some signals are handled, so that the echo is never left
 // off, nor on while the password is typed:
