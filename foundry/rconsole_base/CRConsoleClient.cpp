@@ -139,19 +139,6 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
   bool end = false;
   int32_t result = RESULT_DONE;
   std::string record;
-  // Shows a chunk, cuts the records it completes and judges them.
-  const auto take = [&](const char* data, int32_t length) {
-    printResponse(data, length);
-    recvBuffer_.append(data, static_cast<std::size_t>(length));
-    while (_extractRecord(record, end)) {
-      const int32_t verdict = _parseRecord(record);
-      if (verdict != tern::CRecordVerdict::NONE)
-        result = verdict;
-      ++recordCount_;
-      // The record is not used again: hand it over rather than copy it.
-      onRecord(std::move(record));
-    }
-  };
   char chunk[kChunk];
   for (;;) {
     // _recv zeroes the chunk before it receives.
@@ -177,7 +164,17 @@ int32_t CRConsoleClient::sendCommand(std::string command) {
           .code(error)
           .raise();
     }
-    take(chunk, received);
+    // Shows the chunk, cuts the records it completes and judges them.
+    printResponse(chunk, received);
+    recvBuffer_.append(chunk, static_cast<std::size_t>(received));
+    while (_extractRecord(record, end)) {
+      const int32_t verdict = _parseRecord(record);
+      if (verdict != tern::CRecordVerdict::NONE)
+        result = verdict;
+      ++recordCount_;
+      // The record is not used again: hand it over rather than copy it.
+      onRecord(std::move(record));
+    }
     if (end)
       return result;
   }

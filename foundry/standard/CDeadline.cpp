@@ -20,8 +20,7 @@ std::chrono::microseconds span(const ACE_Time_Value& limit) {
 
 CDeadline::CDeadline(const ACE_Time_Value* limit, Now now)
     : now_(std::move(now)), limited_(limit != nullptr),
-      end_(now_() + (limited_ ? span(*limit) : std::chrono::microseconds(0))), left_(),
-      cut_(false) {}
+      end_(limited_ ? now_() + span(*limit) : Clock::time_point()), left_(), cut_(false) {}
 
 bool CDeadline::next(const ACE_Time_Value*& wait) {
   constexpr int64_t kLongestWaitUsec = kLongestWaitMsec * 1000;
