@@ -437,15 +437,21 @@ class PasswordPrompt(unittest.TestCase):
                 process = subprocess.Popen(
                     [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "who"],
                     stdin=slave, stdout=slave, stderr=subprocess.PIPE)
-                seen = self.read_until(master, b"password:")
-                self.assertTrue(seen.endswith(b"password:"), seen)
-                # The prompt is shown: the terminal must not echo what is typed now.
-                deadline = time.monotonic() + 5
-                while termios.tcgetattr(slave)[3] & termios.ECHO and time.monotonic() < deadline:
-                    time.sleep(0.01)
-                self.assertFalse(termios.tcgetattr(slave)[3] & termios.ECHO)
-                os.write(master, b"secret\n")
-                self.assertEqual(process.wait(RUN_LIMIT), 0, process.stderr.read())
+                try:
+                    seen = self.read_until(master, b"password:")
+                    self.assertTrue(seen.endswith(b"password:"), seen)
+                    # The prompt is shown: the terminal must not echo what is typed now.
+                    deadline = time.monotonic() + 5
+                    while termios.tcgetattr(slave)[3] & termios.ECHO and \
+                            time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    self.assertFalse(termios.tcgetattr(slave)[3] & termios.ECHO)
+                    os.write(master, b"secret\n")
+                    self.assertEqual(process.wait(RUN_LIMIT), 0, process.stderr.read())
+                finally:
+                    process.kill()
+                    process.wait()
+                    process.stderr.close()
                 rest = self.read_until(master, None)
                 self.assertNotIn(b"secret", seen + rest)
                 self.assertIn(b"message=who", rest)
@@ -830,6 +836,65 @@ class PasswordPrompt(unittest.TestCase):
                     finally:
                         os.close(master)
                         os.close(slave)
+
+    def test_whatever_ends_the_tool_at_the_prompt_puts_the_echo_back(self):
+        # The tool leads its terminal's session, as under ssh -t, so no shell
+        # is there to mend the mode after it. Each row ends it at the prompt:
+        # a signal from a user, a parent's timer or a resource limit once
+        # "password:" shows, or a prompt written to a pipe whose reader has
+        # gone (as under "sh -c 'dhcprc ... | true'"). It must end as it was
+        # asked to, with the echo back on.
+        def started(ignore_pipe):
+            def start():
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+                for number in ending:
+                    signal.signal(number, signal.SIG_DFL)
+                if ignore_pipe:
+                    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            return start
+
+        ending = [signal.SIGPIPE, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2,
+                  signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF,
+                  signal.SIGTERM]
+        # (row, signal sent at the prompt, standard output's reader gone,
+        #  SIGPIPE ignored, exit status, standard error)
+        rows = [(number.name, number, False, False, -number, "") for number in ending]
+        rows += [("reader gone", None, True, False, -signal.SIGPIPE, ""),
+                 ("reader gone, SIGPIPE ignored", None, True, True, 1,
+                  "Cannot write to standard output. (Broken pipe)\n")]
+        with Peer([]) as peer:
+            for row, number, reader_gone, ignore_pipe, status, error in rows:
+                with self.subTest(row):
+                    master, slave = pty.openpty()
+                    output = slave
+                    if reader_gone:
+                        read_end, output = os.pipe()
+                        os.close(read_end)
+                    try:
+                        before = termios.tcgetattr(slave)
+                        process = subprocess.Popen(
+                            [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "x"],
+                            stdin=slave, stdout=output, stderr=subprocess.PIPE,
+                            start_new_session=True, preexec_fn=started(ignore_pipe))
+                        try:
+                            if number is not None:
+                                self.read_until(master, b"password:")
+                                self.wait_for_echo(master, False)
+                                self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
+                                process.send_signal(number)
+                            _, err = process.communicate(timeout=RUN_LIMIT)
+                        finally:
+                            process.kill()
+                            process.communicate()
+                        after = termios.tcgetattr(slave)
+                        self.assertEqual(
+                            (process.returncode, err.decode(), bool(after[3] & termios.ECHO)),
+                            (status, error, True))
+                        self.assertEqual(after, before)
+                    finally:
+                        for fd in {master, slave, output}:
+                            os.close(fd)
 
     @staticmethod
     def read_until(fd, marker, limit=10, contains=False):

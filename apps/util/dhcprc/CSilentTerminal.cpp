@@ -101,9 +101,12 @@ struct Handled {
   void (*handler)(int);
 };
 const Handled kHandled[] = {
-    {SIGINT, restoreAndEnd},   {SIGTERM, restoreAndEnd},  {SIGHUP, restoreAndEnd},
-    {SIGQUIT, restoreAndEnd},  {SIGTSTP, restoreAndStop}, {SIGTTIN, restoreAndStop},
-    {SIGTTOU, restoreAndStop}, {SIGCONT, silenceAgain},
+    {SIGINT, restoreAndEnd},    {SIGTERM, restoreAndEnd},  {SIGHUP, restoreAndEnd},
+    {SIGQUIT, restoreAndEnd},   {SIGPIPE, restoreAndEnd},  {SIGALRM, restoreAndEnd},
+    {SIGVTALRM, restoreAndEnd}, {SIGPROF, restoreAndEnd},  {SIGUSR1, restoreAndEnd},
+    {SIGUSR2, restoreAndEnd},   {SIGXCPU, restoreAndEnd},  {SIGXFSZ, restoreAndEnd},
+    {SIGTSTP, restoreAndStop},  {SIGTTIN, restoreAndStop}, {SIGTTOU, restoreAndStop},
+    {SIGCONT, silenceAgain},
 };
 
 sigset_t handledSignals() {

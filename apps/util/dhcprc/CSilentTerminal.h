@@ -19,9 +19,12 @@
 //
 // For the same time some signals are handled, so that the echo is never left
 // off, nor on while the password is typed:
-// - SIGINT, SIGTERM, SIGHUP and SIGQUIT put the saved mode back (in the
-//   foreground) and end the process by the same signal, so the shell sees
-//   the usual status;
+// - the signals that a user, a shell, a parent or a pipe may send to end the
+//   process (SIGINT, SIGTERM, SIGHUP, SIGQUIT; SIGPIPE, as the prompt is
+//   written to a reader that has gone; SIGALRM, SIGVTALRM and SIGPROF, from
+//   a timer a parent left; SIGUSR1 and SIGUSR2; SIGXCPU and SIGXFSZ, at a
+//   resource limit) put the saved mode back (in the foreground) and end the
+//   process by the same signal, so the caller sees the usual status;
 // - SIGTSTP, SIGTTIN and SIGTTOU (Ctrl-Z, or a read in the background) put
 //   the saved mode back (in the foreground) and stop the process as they
 //   would have; once it goes on, in the foreground, the echo is off again.
@@ -34,8 +37,12 @@
 //   inherited as ignored or blocked: neither keeps a process from being
 //   continued, after a SIGSTOP that no handler sees. A blocked one is
 //   unblocked for the object's lifetime, and blocked again afterwards.
-// The other signals that were ignored stay ignored; the previous handlers
-// are restored when the object dies. One may live at a time.
+// The faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS) are
+// left to their defaults and to the sanitizers: they tell of a bug, not of a
+// caller's wish. The other signals that were ignored stay ignored (so a
+// prompt written to a reader that has gone, with SIGPIPE ignored, fails as
+// any write does); the previous handlers are restored when the object dies.
+// One may live at a time.
 //
 //===----------------------------------------------------------------------===//
 #ifndef APPS_UTIL_DHCPRC_CSILENTTERMINAL_H
@@ -53,7 +60,7 @@ public:
   CSilentTerminal& operator=(const CSilentTerminal&) = delete;
 
   /// How many signals are handled while one lives.
-  static constexpr std::size_t kSignals = 8;
+  static constexpr std::size_t kSignals = 16;
 
 private:
   bool active_ = false;
