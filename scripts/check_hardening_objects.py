@@ -20,14 +20,19 @@ The command line is read as the compiler reads it, and of the options of a
 kind the last counts. glibc fortifies nothing in unoptimised code, without a
 word, so an object whose last -O option is -O0, or that has none (the
 compiler's default is -O0), is not fortified whatever _FORTIFY_SOURCE says.
+
 Options for the preprocessor may also be handed on through -Wp,OPTION,... (as
 some distributions' default flags give _FORTIFY_SOURCE) and -Xpreprocessor
-OPTION, a "-U NAME" pair even split in two; the compiler passes them on after
-every -D and -U of its own command line, in their order, so they count after
-those. (It passes its own -f and -O options after them in turn, so any given
-through -Wp are left out: they would count only where the command line has
-none of their kind, and such an object fails anyway.) The options in a
-response file (@FILE) are not read, so a command with one cannot be judged.
+OPTION, a "-U NAME" pair even split in two. What is handed on so counts only
+for what the preprocessor does with it, -D and -U: the compiler passes those
+on after every -D and -U of its own command line, in their order, so they
+count after those. It never counts as an optimisation or code-generation
+option (-O, -f): the compiler passes its own after whatever was handed on, so
+"-O0 -Xpreprocessor -O2" compiles unoptimised. (Such an option handed on
+would count only where the command line has none of its kind, and such an
+object fails anyway.) Nor does the argument of -Xassembler or -Xlinker, which
+belongs to the assembler or the linker. The options in a response file
+(@FILE) are not read, so a command with one cannot be judged.
 
   python3 scripts/check_hardening_objects.py BINARY
 
@@ -143,25 +148,41 @@ def response_file(args):
     return None
 
 
-def macro_options(args):
-    """The -D and -U options as (option, given) pairs, in the order the
-    preprocessor applies them: those of the command line, then those handed
-    on through -Wp and -Xpreprocessor. A split "-D NAME" counts as -DNAME;
-    `given` is how an option handed on was written, None for the others."""
-    own, handed_on = [], []
+# The options that hand the next argument to another program of the
+# toolchain, by the program.
+HANDING_ON = {"-Xpreprocessor": "preprocessor", "-Xassembler": "assembler",
+              "-Xlinker": "linker"}
+
+
+def split_arguments(args):
+    """The compiler's own arguments, and the options handed on to the
+    preprocessor through -Wp and -Xpreprocessor as (option, given) pairs,
+    where `given` is how the option was written; each in their order. What
+    is handed on to the assembler or the linker is in neither."""
+    own, preprocessor = [], []
     i = 1
     while i < len(args):
         arg = args[i]
-        if arg == "-Xpreprocessor" and i + 1 < len(args):
-            handed_on.append((args[i + 1], "-Xpreprocessor " + args[i + 1]))
+        if arg in HANDING_ON and i + 1 < len(args):
+            if HANDING_ON[arg] == "preprocessor":
+                preprocessor.append((args[i + 1], "%s %s" % (arg, args[i + 1])))
             i += 2
             continue
         if arg.startswith("-Wp,"):
-            handed_on.extend((option, arg) for option in passed_to_preprocessor(arg))
+            preprocessor.extend((option, arg) for option in passed_to_preprocessor(arg))
         else:
-            own.append((arg, None))
+            own.append(arg)
         i += 1
-    return joined_macro_options(own) + joined_macro_options(handed_on)
+    return own, preprocessor
+
+
+def macro_options(args):
+    """The -D and -U options as (option, given) pairs, in the order the
+    preprocessor applies them: those of the command line, then those handed
+    on to it. A split "-D NAME" counts as -DNAME; `given` is how an option
+    handed on was written, None for the others."""
+    own, handed_on = split_arguments(args)
+    return joined_macro_options([(arg, None) for arg in own]) + joined_macro_options(handed_on)
 
 
 def joined_macro_options(options):
@@ -187,7 +208,7 @@ def joined_macro_options(options):
 def last_option(args, test):
     """The last of the compiler's own arguments that `test` accepts, or None."""
     found = None
-    for arg in args[1:]:
+    for arg in split_arguments(args)[0]:
         if test(arg):
             found = arg
     return found

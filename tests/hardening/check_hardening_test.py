@@ -56,6 +56,16 @@ CASES = [
     ("hardening_fixture_part_wp_first_no_fortify", ["FORTIFY"],
      "tests/hardening/hardening_fixture_part.cpp: compiled with -U_FORTIFY_SOURCE"
      " (given as -Wp,-U_FORTIFY_SOURCE), not -D_FORTIFY_SOURCE=2"),
+    # An optimisation or code-generation option handed to the preprocessor
+    # changes nothing of how the object is compiled.
+    ("hardening_fixture_part_xpreprocessor_o2", ["FORTIFY"],
+     "tests/hardening/hardening_fixture_part.cpp: compiled without optimisation (-O0),"
+     " so _FORTIFY_SOURCE does nothing"),
+    ("hardening_fixture_part_xpreprocessor_ssp", ["stack protector"],
+     "tests/hardening/hardening_fixture_part.cpp: compiled with -fno-stack-protector,"
+     " not -fstack-protector-strong"),
+    ("hardening_fixture_part_xpreprocessor_o0", [], "; 2 objects compiled with"
+     " -fPIE or -fPIC, -fstack-protector-strong, -D_FORTIFY_SOURCE=2"),
 ]
 
 
