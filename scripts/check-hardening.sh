@@ -8,7 +8,11 @@
 #                    NOW in FLAGS_1); without it only part of the relocated
 #                    data is made read-only, and the GOT stays writable
 #   stack protector  __stack_chk_fail referenced
-#   FORTIFY          some fortified libc function __*_chk referenced
+#   FORTIFY          some fortified libc function __*_chk referenced, in an
+#                    optimised build type (Release, RelWithDebInfo,
+#                    MinSizeRel); glibc fortifies nothing unoptimised, so a
+#                    Debug build, or one without a build type, is not asked
+#                    for it, here nor of its objects
 #
 # The symbols are read from the dynamic symbol table, which a stripped binary
 # keeps. Fortify leaves a __*_chk call only where the compiler knows the size
@@ -63,9 +67,11 @@ for binary in "$@"; do
   # A static binary has no dynamic symbols; nm says so and finds none.
   undefined=$(nm -D --undefined-only "$binary" 2>/dev/null | awk '{ sub(/@.*/, "", $NF); print $NF }' || true)
   # How each of its objects was compiled, one line per finding:
-  # "PROPERTY<tab>1|0<tab>what showed it", and "summary<tab>TEXT" when they
-  # all pass; the reason on standard error when the build cannot tell.
+  # "PROPERTY<tab>1|0<tab>what showed it", "not required<tab>FORTIFY<tab>WHAT
+  # BUILD" outside the optimised build types, and "summary<tab>TEXT" when
+  # they all pass; the reason on standard error when the build cannot tell.
   objects=$(python3 "$here/check_hardening_objects.py" "$binary") || exit 2
+  unrequired=$(sed -nE 's/^not required\tFORTIFY\t//p' <<<"$objects")
 
   missing=()
   report=()
@@ -105,19 +111,27 @@ for binary in "$@"; do
   fi
 
   fortified=$(grep -E '^__[A-Za-z0-9_]+_chk$' <<<"$undefined" | sort -u | paste -sd ' ' || true)
-  if [ -n "$fortified" ]; then
+  if [ -n "$unrequired" ]; then
+    note FORTIFY 1 "not required of $unrequired"
+    marks="PIE, full RELRO, stack protector; FORTIFY not required of $unrequired"
+  elif [ -n "$fortified" ]; then
     note FORTIFY 1 "$fortified"
+    marks="PIE, full RELRO, stack protector, FORTIFY ($fortified)"
   else
     note FORTIFY 0 "no fortified __*_chk function referenced"
   fi
 
   summary=""
   while IFS=$'\t' read -r property there text; do
-    if [ "$property" = summary ]; then summary=$there; else note "$property" "$there" "$text"; fi
+    case $property in
+      summary) summary=$there ;;
+      "not required") ;;
+      *) note "$property" "$there" "$text" ;;
+    esac
   done <<<"$objects"
 
   if [ ${#missing[@]} -eq 0 ]; then
-    echo "check-hardening: $binary: PIE, full RELRO, stack protector, FORTIFY ($fortified); $summary"
+    echo "check-hardening: $binary: $marks; $summary"
   else
     echo "check-hardening: $binary"
     # Each property's lines together, the binary's mark first, in the order above.

@@ -36,8 +36,9 @@ belongs to the assembler or the linker. The options in a response file
 
   python3 scripts/check_hardening_objects.py BINARY
 
-Prints one line per finding, "PROPERTY<tab>1|0<tab>what showed it", and
-"summary<tab>TEXT" when every object passes. Exits 2 with the reason on
+Prints one line per finding, "PROPERTY<tab>1|0<tab>what showed it",
+"not required<tab>FORTIFY<tab>WHAT BUILD" outside the optimised build types,
+and "summary<tab>TEXT" when every object passes. Exits 2 with the reason on
 standard error when the build cannot tell how the objects were compiled.
 """
 
@@ -341,8 +342,8 @@ def check(binary):
         rules.append(FORTIFY)
     passed = report(objects, compiled, rules, shown)
     if FORTIFY not in rules:
-        print("FORTIFY\t1\t_FORTIFY_SOURCE not required of the objects of a %s build"
-              % (build_type or "build without a build type"))
+        print("not required\tFORTIFY\t%s" % ("a %s build" % build_type if build_type
+                                              else "a build without a build type"))
     if passed:
         print("summary\t%s compiled with %s"
               % (counted(objects), ", ".join(rule.wanted for rule in rules)))

@@ -106,6 +106,27 @@ class CheckHardening(unittest.TestCase):
                 else:
                     self.assertEqual((code, err), (0, ""), out)
 
+    def test_debug_build_is_not_asked_for_fortify(self):
+        # glibc fortifies nothing unoptimised, so the build leaves
+        # _FORTIFY_SOURCE out of a Debug build: with every other protection it
+        # passes, and the check says that FORTIFY was not asked of it.
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "debug_build")
+        cmake = os.environ["CMAKE_COMMAND"]
+        with tempfile.TemporaryDirectory() as build:
+            for command in ([cmake, "-S", source, "-B", build, "-G", "Ninja",
+                             "-DCMAKE_BUILD_TYPE=Debug",
+                             "-DCMAKE_MAKE_PROGRAM=" + os.environ["CMAKE_MAKE_PROGRAM"],
+                             "-DCMAKE_CXX_COMPILER=" + os.environ["CMAKE_CXX_COMPILER"]],
+                            [cmake, "--build", build]):
+                done = subprocess.run(command, capture_output=True, text=True, timeout=100)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            binary = os.path.join(build, "hardening_fixture")
+            code, out, err = check(binary)
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(out, "check-hardening: %s: PIE, full RELRO, stack protector; FORTIFY not"
+                         " required of a Debug build; 1 object compiled with -fPIE or -fPIC,"
+                         " -fstack-protector-strong\n" % binary)
+
     def test_binary_outside_its_build_is_not_passed(self):
         # Its marks alone would pass; without its build nothing tells how its
         # objects were compiled.
