@@ -145,6 +145,17 @@ def logged_in_and_waiting(args, first_input):
             stream.close()
 
 
+@contextlib.contextmanager
+def reaped(process):
+    """Yields the process; on the way out kills it if it still runs, waits for
+    it and reads and closes its pipes."""
+    try:
+        yield process
+    finally:
+        process.kill()
+        process.communicate()
+
+
 def closing_descriptors(*fds):
     """A preexec_fn that starts the tool with the given descriptors closed."""
     def close():
@@ -434,10 +445,9 @@ class PasswordPrompt(unittest.TestCase):
             try:
                 before = termios.tcgetattr(slave)
                 self.assertTrue(before[3] & termios.ECHO)
-                process = subprocess.Popen(
-                    [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "who"],
-                    stdin=slave, stdout=slave, stderr=subprocess.PIPE)
-                try:
+                with reaped(subprocess.Popen(
+                        [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "who"],
+                        stdin=slave, stdout=slave, stderr=subprocess.PIPE)) as process:
                     seen = self.read_until(master, b"password:")
                     self.assertTrue(seen.endswith(b"password:"), seen)
                     # The prompt is shown: the terminal must not echo what is typed now.
@@ -448,10 +458,6 @@ class PasswordPrompt(unittest.TestCase):
                     self.assertFalse(termios.tcgetattr(slave)[3] & termios.ECHO)
                     os.write(master, b"secret\n")
                     self.assertEqual(process.wait(RUN_LIMIT), 0, process.stderr.read())
-                finally:
-                    process.kill()
-                    process.wait()
-                    process.stderr.close()
                 rest = self.read_until(master, None)
                 self.assertNotIn(b"secret", seen + rest)
                 self.assertIn(b"message=who", rest)
@@ -484,18 +490,14 @@ class PasswordPrompt(unittest.TestCase):
             master, slave = pty.openpty()
             try:
                 before = termios.tcgetattr(slave)
-                process = subprocess.Popen(
-                    slowed + [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "who"],
-                    stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=env)
-                try:
+                with reaped(subprocess.Popen(
+                        slowed + [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e",
+                                  "who"],
+                        stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=env)) as process:
                     seen = self.read_until(master, b"password:")
                     echo_at_prompt = bool(termios.tcgetattr(master)[3] & termios.ECHO)
                     os.write(master, b"secret\n")
                     self.assertEqual(process.wait(RUN_LIMIT), 0, process.stderr.read())
-                finally:
-                    process.kill()
-                    process.wait()
-                    process.stderr.close()
                 screen = seen + self.read_until(master, None)
                 self.assertTrue(seen.endswith(b"password:"), seen)
                 shown = b"secret" in screen
@@ -873,20 +875,18 @@ class PasswordPrompt(unittest.TestCase):
                         os.close(read_end)
                     try:
                         before = termios.tcgetattr(slave)
-                        process = subprocess.Popen(
-                            [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "x"],
-                            stdin=slave, stdout=output, stderr=subprocess.PIPE,
-                            start_new_session=True, preexec_fn=started(ignore_pipe))
-                        try:
+                        with reaped(subprocess.Popen(
+                                [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e",
+                                 "x"],
+                                stdin=slave, stdout=output, stderr=subprocess.PIPE,
+                                start_new_session=True,
+                                preexec_fn=started(ignore_pipe))) as process:
                             if number is not None:
                                 self.read_until(master, b"password:")
                                 self.wait_for_echo(master, False)
                                 self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
                                 process.send_signal(number)
                             _, err = process.communicate(timeout=RUN_LIMIT)
-                        finally:
-                            process.kill()
-                            process.communicate()
                         after = termios.tcgetattr(slave)
                         self.assertEqual(
                             (process.returncode, err.decode(), bool(after[3] & termios.ECHO)),
