@@ -149,31 +149,23 @@ def response_file(args):
     return None
 
 
-# The options that hand the next argument to another program of the
-# toolchain, by the program.
-HANDING_ON = {"-Xpreprocessor": "preprocessor", "-Xassembler": "assembler",
-              "-Xlinker": "linker"}
-
-
 def split_arguments(args):
     """The compiler's own arguments, and the options handed on to the
     preprocessor through -Wp and -Xpreprocessor as (option, given) pairs,
     where `given` is how the option was written; each in their order. What
-    is handed on to the assembler or the linker is in neither."""
+    -Xassembler and -Xlinker hand on is the assembler's or the linker's, in
+    neither."""
     own, preprocessor = [], []
-    i = 1
-    while i < len(args):
-        arg = args[i]
-        if arg in HANDING_ON and i + 1 < len(args):
-            if HANDING_ON[arg] == "preprocessor":
-                preprocessor.append((args[i + 1], "%s %s" % (arg, args[i + 1])))
-            i += 2
-            continue
-        if arg.startswith("-Wp,"):
+    arguments = iter(args[1:])
+    for arg in arguments:
+        if arg in ("-Xpreprocessor", "-Xassembler", "-Xlinker"):
+            handed_on = next(arguments, None)
+            if arg == "-Xpreprocessor" and handed_on is not None:
+                preprocessor.append((handed_on, "-Xpreprocessor " + handed_on))
+        elif arg.startswith("-Wp,"):
             preprocessor.extend((option, arg) for option in passed_to_preprocessor(arg))
         else:
             own.append(arg)
-        i += 1
     return own, preprocessor
 
 

@@ -846,6 +846,10 @@ class PasswordPrompt(unittest.TestCase):
         # "password:" shows, or a prompt written to a pipe whose reader has
         # gone (as under "sh -c 'dhcprc ... | true'"). It must end as it was
         # asked to, with the echo back on.
+        ending = [signal.SIGPIPE, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2,
+                  signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF,
+                  signal.SIGTERM]
+
         def started(ignore_pipe):
             def start():
                 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
@@ -856,9 +860,6 @@ class PasswordPrompt(unittest.TestCase):
                 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             return start
 
-        ending = [signal.SIGPIPE, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2,
-                  signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF,
-                  signal.SIGTERM]
         # (row, signal sent at the prompt, standard output's reader gone,
         #  SIGPIPE ignored, exit status, standard error)
         rows = [(number.name, number, False, False, -number, "") for number in ending]
