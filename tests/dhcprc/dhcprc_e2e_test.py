@@ -33,6 +33,8 @@ DHCPRC = os.environ.get("DHCPRC_EXE") or os.path.join(
 HEADER = b"Welcome to the test console peer.\n\n"
 LOGIN = ["-u", "admin", "-p", "secret"]
 RUN_LIMIT = 20
+# Runs a command as PID 1 of a PID namespace of its own (its docstring says how).
+AS_PID1 = os.path.join(os.path.dirname(os.path.abspath(__file__)), "as_pid1.py")
 
 
 def ack(message):
@@ -552,11 +554,12 @@ class PasswordPrompt(unittest.TestCase):
         self.assertEqual(len(children), 1, children)
         return children[0]
 
-    def at_the_prompt(self, master, shell, wrapper, peer):
-        """Types the tool's command line (after `wrapper`) at the shell and
-        waits until it prompts with the echo off; answers the tool's pid."""
-        os.write(master, b"%s%s 127.0.0.1:%d -u admin -e who\r" %
-                 (wrapper, DHCPRC.encode(), peer.udp_port))
+    def at_the_prompt(self, master, shell, wrapper, peer, commands=b" -e who"):
+        """Types the tool's command line (after `wrapper`; `commands` are its
+        last options) at the shell and waits until it prompts with the echo
+        off; answers the tool's pid."""
+        os.write(master, b"%s%s 127.0.0.1:%d -u admin%s\r" %
+                 (wrapper, DHCPRC.encode(), peer.udp_port, commands))
         self.assertIn(b"password:", self.read_until(master, b"password:", contains=True))
         tool = self.started_tool(shell)
         self.wait_for_echo(master, False)
@@ -665,6 +668,66 @@ class PasswordPrompt(unittest.TestCase):
         after_fg = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
         self.assertIn(b"message=who", after_fg)
         self.assertNotIn(b"secret", after_fg)
+
+    def test_typed_part_of_the_password_is_discarded_when_a_signal_ends_or_stops_the_tool(self):
+        # Part of the password is typed, then the tool is ended or stopped by
+        # a signal from outside (kill, timeout), for which the terminal driver
+        # discards nothing, as it does for Ctrl-C and Ctrl-Z. Left in the
+        # terminal, it would be read by the shell's line editor, shown on its
+        # command line and run by Enter. The shell is held while the terminal
+        # is read as that editor reads it, in non-canonical mode: nothing
+        # typed may come.
+        for number, state in ((signal.SIGTERM, "ZX"), (signal.SIGTSTP, "T")):
+            with self.subTest(number.name), Peer([]) as peer, \
+                    self.interactive_shell() as (master, shell):
+                tool = self.at_the_prompt(master, shell, b"", peer)
+                os.write(master, b"sec")
+                os.kill(shell, signal.SIGSTOP)
+                self.assertEqual(self.wait_for_state(shell, "T"), "T")
+                os.kill(tool, number)
+                self.assertIn(self.wait_for_state(tool, state), state)
+                left = self.unread_input(os.readlink("/proc/%d/fd/0" % shell))
+                os.kill(shell, signal.SIGCONT)
+                self.assertEqual(left, b"")
+                if number == signal.SIGTSTP:
+                    self.assertIn(b"Stopped", self.read_until(master, b"$ ", contains=True))
+                    self.fg_then_the_password(master)
+                else:
+                    self.read_until(master, b"$ ", contains=True)
+                    os.write(master, b"echo status=$?\r")
+                    self.assertIn(b"status=143",
+                                  self.read_until(master, b"status=1", contains=True))
+
+    @staticmethod
+    def unread_input(terminal):
+        """What the terminal holds that nobody has read, line or not, read as a
+        line editor reads it (non-canonical); its mode is left as it was."""
+        fd = os.open(terminal, os.O_RDWR | os.O_NOCTTY)
+        try:
+            mode = termios.tcgetattr(fd)
+            raw = list(mode)
+            raw[3] &= ~termios.ICANON
+            raw[6] = list(mode[6])
+            raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+            termios.tcsetattr(fd, termios.TCSANOW, raw)
+            try:
+                return os.read(fd, 4096)
+            finally:
+                termios.tcsetattr(fd, termios.TCSANOW, mode)
+        finally:
+            os.close(fd)
+
+    def test_commands_typed_ahead_of_the_prompt_ending_are_sent(self):
+        # The normal way out keeps what was typed after the password's line:
+        # the password, a command and the end of input typed at once.
+        with Peer([]) as peer, self.interactive_shell() as (master, shell):
+            self.at_the_prompt(master, shell, b"", peer, commands=b"")
+            os.write(master, b"secret\rwho\r\r\x04")
+            answered = self.read_until(master, b"$ ", contains=True, limit=RUN_LIMIT)
+            self.assertIn(b"message=who", answered)
+            self.assertNotIn(b"secret", answered)
+            os.write(master, b"echo status=$?\r")
+            self.assertIn(b"status=0", self.read_until(master, b"status=0", contains=True))
 
     def test_sigcont_inherited_as_ignored_still_silences_after_a_stop(self):
         # A wrapper that ignores SIGCONT, and a SIGSTOP that no handler sees:
@@ -841,34 +904,67 @@ class PasswordPrompt(unittest.TestCase):
 
     def test_whatever_ends_the_tool_at_the_prompt_puts_the_echo_back(self):
         # The tool leads its terminal's session, as under ssh -t, so no shell
-        # is there to mend the mode after it. Each row ends it at the prompt:
-        # a signal from a user, a parent's timer or a resource limit once
-        # "password:" shows, or a prompt written to a pipe whose reader has
-        # gone (as under "sh -c 'dhcprc ... | true'"). It must end as it was
-        # asked to, with the echo back on.
+        # is there to mend the mode after it.
+        self.end_at_the_prompt(as_pid1=False)
+
+    def test_as_pid1_whatever_ends_the_tool_at_the_prompt_ends_it(self):
+        # As the first process of a container started without an init, the
+        # tool is PID 1 of its PID namespace, where the kernel drops the
+        # default action of every signal it gets: the ending signal it raises
+        # once the echo is back on would do nothing, and the read would go
+        # on. It must end all the same, with the status a shell shows for a
+        # process ended by that signal.
+        probe = subprocess.run([sys.executable, AS_PID1, sys.executable, "-c",
+                                "import os, sys; sys.exit(os.getpid())"],
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=RUN_LIMIT)
+        self.assertEqual((probe.returncode, probe.stderr), (1, ""), "not run as PID 1")
+        self.end_at_the_prompt(as_pid1=True)
+
+    def end_at_the_prompt(self, as_pid1):
+        """Ends the tool at the prompt in each of the table's ways: a signal
+        from a user (typed Ctrl-C, or sent), a parent's timer or a resource
+        limit once "password:" shows, or a prompt written to a pipe whose
+        reader has gone (as under "sh -c 'dhcprc ... | true'"). The tool
+        leads its terminal's session, as PID 1 of a PID namespace of its own
+        with `as_pid1`. It must end as it was asked to, with the echo back on,
+        and a password typed right after must not log in."""
         ending = [signal.SIGPIPE, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2,
                   signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF,
                   signal.SIGTERM]
 
         def started(ignore_pipe):
             def start():
-                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-                for number in ending:
-                    signal.signal(number, signal.SIG_DFL)
-                if ignore_pipe:
-                    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+                if not as_pid1:
+                    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+                    for number in ending:
+                        signal.signal(number, signal.SIG_DFL)
+                    if ignore_pipe:
+                        signal.signal(signal.SIGPIPE, signal.SIG_IGN)
                 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             return start
 
-        # (row, signal sent at the prompt, standard output's reader gone,
-        #  SIGPIPE ignored, exit status, standard error)
-        rows = [(number.name, number, False, False, -number, "") for number in ending]
-        rows += [("reader gone", None, True, False, -signal.SIGPIPE, ""),
-                 ("reader gone, SIGPIPE ignored", None, True, True, 1,
+        def command(ignore_pipe):
+            tool = [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e", "x"]
+            if not as_pid1:
+                return tool
+            return [sys.executable, AS_PID1] + (["--ignore", "SIGPIPE"] if ignore_pipe
+                                                 else []) + tool
+
+        # (row, signal sent or keys typed at the prompt, standard output's
+        #  reader gone, SIGPIPE ignored, the signal that ends it, else the
+        #  exit code, standard error)
+        rows = [(number.name, number, False, False, number, None, "") for number in ending]
+        rows += [("Ctrl-C", b"\x03", False, False, signal.SIGINT, None, ""),
+                 ("reader gone", None, True, False, signal.SIGPIPE, None, ""),
+                 ("reader gone, SIGPIPE ignored", None, True, True, None, 1,
                   "Cannot write to standard output. (Broken pipe)\n")]
         with Peer([]) as peer:
-            for row, number, reader_gone, ignore_pipe, status, error in rows:
+            for row, ended_how, reader_gone, ignore_pipe, ended_by, code, error in rows:
                 with self.subTest(row):
+                    if ended_by is not None:
+                        code = 128 + ended_by if as_pid1 else -ended_by
+                    logins = peer.log().count("login accepted")
                     master, slave = pty.openpty()
                     output = slave
                     if reader_gone:
@@ -877,22 +973,27 @@ class PasswordPrompt(unittest.TestCase):
                     try:
                         before = termios.tcgetattr(slave)
                         with reaped(subprocess.Popen(
-                                [DHCPRC, "127.0.0.1:%d" % peer.udp_port, "-u", "admin", "-e",
-                                 "x"],
-                                stdin=slave, stdout=output, stderr=subprocess.PIPE,
-                                start_new_session=True,
+                                command(ignore_pipe), stdin=slave, stdout=output,
+                                stderr=subprocess.PIPE, start_new_session=True,
                                 preexec_fn=started(ignore_pipe))) as process:
-                            if number is not None:
+                            if ended_how is not None:
                                 self.read_until(master, b"password:")
                                 self.wait_for_echo(master, False)
                                 self.assertFalse(termios.tcgetattr(master)[3] & termios.ECHO)
-                                process.send_signal(number)
+                                if isinstance(ended_how, bytes):
+                                    os.write(master, ended_how)
+                                else:
+                                    tool = self.children(process.pid)[0] if as_pid1 else \
+                                        process.pid
+                                    os.kill(tool, ended_how)
+                                os.write(master, b"secret\r")
                             _, err = process.communicate(timeout=RUN_LIMIT)
                         after = termios.tcgetattr(slave)
                         self.assertEqual(
                             (process.returncode, err.decode(), bool(after[3] & termios.ECHO)),
-                            (status, error, True))
+                            (code, error, True))
                         self.assertEqual(after, before)
+                        self.assertEqual(peer.log().count("login accepted"), logins)
                     finally:
                         for fd in {master, slave, output}:
                             os.close(fd)

@@ -60,10 +60,23 @@ void silence() {
   tcsetattr(g_terminalFd, TCSANOW, &g_silentMode);
 }
 
+// What was typed of the password and not read yet, when the mode is put
+// back.
+enum class Typed { kKeep, kDiscard };
+
 // In the background the terminal's mode is the shell's (its line editor's,
 // say): it is left alone, and still to be put back once in the foreground.
-void putBack() {
+// On the way to ending or stopping, the unread input is discarded first, as
+// the terminal driver discards it for Ctrl-C and Ctrl-Z: part of a password
+// left there would be read by the shell that gets the terminal next, and
+// shown on its command line. (Flushed before the echo comes back, as
+// TCSAFLUSH does, but without its wait for the output to drain, which a
+// terminal whose output is stopped (Ctrl-S) would make endless.) The normal
+// way out keeps what was typed after the password's line: the commands.
+void putBack(Typed typed) {
   if (g_held != 0 && ownsTerminal()) {
+    if (typed == Typed::kDiscard)
+      tcflush(g_terminalFd, TCIFLUSH);
     tcsetattr(g_terminalFd, TCSANOW, &g_savedMode);
     g_held = 0;
   }
@@ -84,8 +97,14 @@ void setDefaultAndRaise(int signo) {
 }
 
 extern "C" void restoreAndEnd(int signo) {
-  putBack();
+  putBack(Typed::kDiscard);
   setDefaultAndRaise(signo);
+  // Still running: the kernel drops a default action sent to the first
+  // process of a PID namespace (PID 1 of a container started without an
+  // init), even one it raises itself. Going back to the read would take a
+  // password typed with the echo on; the tool ends here instead, with the
+  // status a shell shows for a process ended by the signal.
+  _exit(128 + signo);
 }
 
 extern "C" void restoreAndStop(int signo);
@@ -131,13 +150,15 @@ void install(int signo, void (*handler)(int)) {
 
 extern "C" void restoreAndStop(int signo) {
   const int saved = errno;
-  putBack();
+  putBack(Typed::kDiscard);
   setDefaultAndRaise(signo); // stopped here until continued
   install(signo, restoreAndStop);
   // Continued, or never stopped: the kernel throws the stop away in a
   // process group with no shell to continue it (the tool leading its own
-  // terminal session, as under ssh -t or tmux), and no SIGCONT follows.
-  // Either way the prompt goes on, so the echo goes off again here.
+  // terminal session, as under ssh -t or tmux, or as PID 1 of a container),
+  // and no SIGCONT follows. Either way the prompt goes on, so the echo goes
+  // off again here. What was typed before the stop is gone either way, as
+  // after Ctrl-Z: the password is typed again from its start.
   silence();
   errno = saved;
 }
@@ -214,7 +235,7 @@ CSilentTerminal::~CSilentTerminal() {
   {
     const SignalsBlocked blocked;
     g_live = 0;
-    putBack();
+    putBack(Typed::kKeep);
     for (std::size_t i = 0; i < kSignals; ++i) {
       if (replaced_[i])
         sigaction(kHandled[i].signo, &old_[i], nullptr);

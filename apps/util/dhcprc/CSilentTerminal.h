@@ -24,13 +24,22 @@
 //   written to a reader that has gone; SIGALRM, SIGVTALRM and SIGPROF, from
 //   a timer a parent left; SIGUSR1 and SIGUSR2; SIGXCPU and SIGXFSZ, at a
 //   resource limit) put the saved mode back (in the foreground) and end the
-//   process by the same signal, so the caller sees the usual status;
+//   process by the same signal, so the caller sees the usual status. Where
+//   the kernel drops the signal's default action (the process is the first
+//   of a PID namespace, PID 1 of a container without an init), the process
+//   ends all the same, with exit code 128 + the signal's number, the status
+//   a shell shows for a process ended by it;
 // - SIGTSTP, SIGTTIN and SIGTTOU (Ctrl-Z, or a read in the background) put
 //   the saved mode back (in the foreground) and stop the process as they
 //   would have; once it goes on, in the foreground, the echo is off again.
 //   Where no job control applies (a process group without a shell, such as
-//   a terminal session the tool leads) the kernel throws the stop away:
-//   Ctrl-Z then leaves the prompt as it was;
+//   a terminal session the tool leads, or PID 1 of a PID namespace) the
+//   kernel throws the stop away: the prompt then stays, with the echo off;
+// - on the way to ending or stopping, what was typed and not read yet is
+//   discarded (in the foreground), as the terminal driver discards it for
+//   Ctrl-C and Ctrl-Z, so that no part of a password is left for the shell
+//   to read. The normal way out keeps it: after the password's line, what
+//   was typed ahead is the commands;
 // - SIGCONT, in the foreground, takes the mode the shell hands over anew and
 //   turns its echo off, so that the mode put back at the end is the one the
 //   terminal had when the tool got it. SIGCONT is handled even when it was
