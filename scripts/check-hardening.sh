@@ -8,10 +8,12 @@
 #                    NOW in FLAGS_1); without it only part of the relocated
 #                    data is made read-only, and the GOT stays writable
 #   stack protector  __stack_chk_fail referenced
-#   FORTIFY          some fortified libc function __*_chk referenced, in an
+#   FORTIFY          some fortified libc function __*_chk referenced,
+#                    whenever FORTIFY is asked of some object (below): in an
 #                    optimised build type (Release, RelWithDebInfo,
-#                    MinSizeRel); glibc fortifies nothing unoptimised, so a
-#                    Debug build, or one without a build type, is not asked
+#                    MinSizeRel), or wherever an object is optimised. glibc
+#                    fortifies nothing unoptimised, so a build in which no
+#                    object is optimised (a plain Debug build) is not asked
 #                    for it, here nor of its objects
 #
 # The symbols are read from the dynamic symbol table, which a stripped binary
@@ -27,8 +29,9 @@
 # script, also reads how each object of the binary and of its libraries was
 # compiled, from the binary's Ninja build (its compile_commands.json), and
 # names the source of an object compiled without a protection: not as PIE
-# code, without -fstack-protector-strong, or, in an optimised build type,
-# without -D_FORTIFY_SOURCE=2 or without optimisation (glibc fortifies only
+# code, without -fstack-protector-strong, or optimised without
+# -D_FORTIFY_SOURCE=2, whatever the build type is called (in an optimised
+# build type every object must also be optimised: glibc fortifies only
 # optimised code). Its docstring says how a command line is read.
 #
 #   bash scripts/check-hardening.sh [BINARY...]
@@ -68,7 +71,7 @@ for binary in "$@"; do
   undefined=$(nm -D --undefined-only "$binary" 2>/dev/null | awk '{ sub(/@.*/, "", $NF); print $NF }' || true)
   # How each of its objects was compiled, one line per finding:
   # "PROPERTY<tab>1|0<tab>what showed it", "not required<tab>FORTIFY<tab>WHAT
-  # BUILD" outside the optimised build types, and "summary<tab>TEXT" when
+  # BUILD" when FORTIFY is asked of no object, and "summary<tab>TEXT" when
   # they all pass; the reason on standard error when the build cannot tell.
   objects=$(python3 "$here/check_hardening_objects.py" "$binary") || exit 2
   unrequired=$(sed -nE 's/^not required\tFORTIFY\t//p' <<<"$objects")

@@ -12,9 +12,11 @@ compile_commands.json. Each object must be compiled
 
   PIE              as PIE code: -fPIE or -fPIC (or -fpie, -fpic)
   stack protector  with -fstack-protector-strong (or -all)
-  FORTIFY          with -D_FORTIFY_SOURCE=2 (or higher) and optimised (any
-                   -O but -O0), in an optimised build type (Release,
-                   RelWithDebInfo, MinSizeRel)
+  FORTIFY          with -D_FORTIFY_SOURCE=2 (or higher), when it is
+                   optimised (its last -O is anything but -O0), whatever the
+                   build type is called; and in an optimised build type
+                   (Release, RelWithDebInfo, MinSizeRel) every object, which
+                   must then also be optimised
 
 The command line is read as the compiler reads it, and of the options of a
 kind the last counts. glibc fortifies nothing in unoptimised code, without a
@@ -37,8 +39,9 @@ belongs to the assembler or the linker. The options in a response file
   python3 scripts/check_hardening_objects.py BINARY
 
 Prints one line per finding, "PROPERTY<tab>1|0<tab>what showed it",
-"not required<tab>FORTIFY<tab>WHAT BUILD" outside the optimised build types,
-and "summary<tab>TEXT" when every object passes. Exits 2 with the reason on
+"not required<tab>FORTIFY<tab>WHAT BUILD" when FORTIFY is asked of no object
+(no object is optimised, outside the optimised build types), and
+"summary<tab>TEXT" when every object passes. Exits 2 with the reason on
 standard error when the build cannot tell how the objects were compiled.
 """
 
@@ -234,17 +237,26 @@ def stack_protector_problem(args):
     return None
 
 
+def optimisation(args):
+    """The last -O option of the compiler's own arguments, and whether it
+    optimises (None and False when there is none: the default is -O0)."""
+    last = last_option(args, lambda arg: re.fullmatch(r"-O(\d*|s|z|g|fast)", arg))
+    if last is None:
+        return None, False
+    return last, not (last[2:].isdigit() and int(last[2:]) == 0)
+
+
 def fortify_problem(args):
     level, shown = fortify_level(args)
     if shown is None:
         return "compiled without -D_FORTIFY_SOURCE=2"
     if level < 2:
         return "compiled with %s, not -D_FORTIFY_SOURCE=2" % shown
-    optimisation = last_option(args, lambda arg: re.fullmatch(r"-O(\d*|s|z|g|fast)", arg))
-    if optimisation is None:
+    option, optimised = optimisation(args)
+    if option is None:
         return "compiled without optimisation (no -O option), so _FORTIFY_SOURCE does nothing"
-    if optimisation[2:].isdigit() and int(optimisation[2:]) == 0:
-        return "compiled without optimisation (%s), so _FORTIFY_SOURCE does nothing" % optimisation
+    if not optimised:
+        return "compiled without optimisation (%s), so _FORTIFY_SOURCE does nothing" % option
     return None
 
 
@@ -281,10 +293,11 @@ def counted(objects):
     return "%d object%s" % (len(objects), "" if len(objects) == 1 else "s")
 
 
-def report(objects, compiled, rules, shown):
-    """Prints each rule's findings over the objects; True if all passed."""
+def report(asked, compiled, shown):
+    """Prints each rule's findings over the objects it is asked of, given as
+    (rule, objects) pairs; True if all passed."""
     passed = True
-    for rule in rules:
+    for rule, objects in asked:
         lacking = []
         for obj in objects:
             if os.path.realpath(obj) not in compiled:
@@ -302,6 +315,17 @@ def report(objects, compiled, rules, shown):
         else:
             print("%s\t1\t%s compiled with %s" % (rule.name, counted(objects), rule.passing))
     return passed
+
+
+def asked_for_fortify(objects, compiled, build_type):
+    """The objects FORTIFY is asked of: in an optimised build type all, in any
+    other those that are optimised all the same (by CMAKE_CXX_FLAGS, say), or
+    whose compilation is unknown. The build type's name alone tells nothing
+    of how an object was compiled."""
+    if build_type.lower() in OPTIMISED_BUILD_TYPES:
+        return objects
+    return [obj for obj in objects if os.path.realpath(obj) not in compiled
+            or optimisation(compiled[os.path.realpath(obj)][1])[1]]
 
 
 def refuse_response_files(objects, compiled, shown):
@@ -329,16 +353,20 @@ def check(binary):
         return path
 
     refuse_response_files(objects, compiled, shown)
-    rules = [PIE, STACK_PROTECTOR]
-    if build_type.lower() in OPTIMISED_BUILD_TYPES:
-        rules.append(FORTIFY)
-    passed = report(objects, compiled, rules, shown)
-    if FORTIFY not in rules:
+    fortified = asked_for_fortify(objects, compiled, build_type)
+    asked = [(PIE, objects), (STACK_PROTECTOR, objects)]
+    if fortified:
+        asked.append((FORTIFY, fortified))
+    passed = report(asked, compiled, shown)
+    if not fortified:
         print("not required\tFORTIFY\t%s" % ("a %s build" % build_type if build_type
                                               else "a build without a build type"))
     if passed:
-        print("summary\t%s compiled with %s"
-              % (counted(objects), ", ".join(rule.wanted for rule in rules)))
+        wanted = [rule.wanted for rule, of in asked if len(of) == len(objects)]
+        summary = "%s compiled with %s" % (counted(objects), ", ".join(wanted))
+        if 0 < len(fortified) < len(objects):
+            summary += "; %d of them optimised, with %s" % (len(fortified), FORTIFY.wanted)
+        print("summary\t%s" % summary)
 
 
 def main():

@@ -5,6 +5,7 @@ turn: each must pass or fail naming exactly what it lacks, and why.
 Run by CTest with DHCPRC_EXE and FIXTURE_DIR set; standard library only.
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -69,6 +70,27 @@ CASES = [
 ]
 
 
+@contextlib.contextmanager
+def built(build_type, flags=None):
+    """The hardening fixture alone (tests/hardening/debug_build), configured
+    with the build type and cache entries given and built in a directory of
+    its own, with the build's own cmake, ninja and compiler; yields its
+    binary."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "debug_build")
+    cmake = os.environ["CMAKE_COMMAND"]
+    entries = ["-D%s=%s" % entry for entry in sorted((flags or {}).items())]
+    with tempfile.TemporaryDirectory() as build:
+        for command in ([cmake, "-S", source, "-B", build, "-G", "Ninja",
+                         "-DCMAKE_BUILD_TYPE=" + build_type,
+                         "-DCMAKE_MAKE_PROGRAM=" + os.environ["CMAKE_MAKE_PROGRAM"],
+                         "-DCMAKE_CXX_COMPILER=" + os.environ["CMAKE_CXX_COMPILER"]] + entries,
+                        [cmake, "--build", build]):
+            done = subprocess.run(command, capture_output=True, text=True, timeout=100)
+            if done.returncode != 0:
+                raise AssertionError("%s failed:\n%s%s" % (command, done.stdout, done.stderr))
+        yield os.path.join(build, "hardening_fixture")
+
+
 def check(binary):
     done = subprocess.run(["bash", CHECK, binary], capture_output=True, text=True, timeout=60)
     return done.returncode, done.stdout, done.stderr
@@ -110,22 +132,37 @@ class CheckHardening(unittest.TestCase):
         # glibc fortifies nothing unoptimised, so the build leaves
         # _FORTIFY_SOURCE out of a Debug build: with every other protection it
         # passes, and the check says that FORTIFY was not asked of it.
-        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "debug_build")
-        cmake = os.environ["CMAKE_COMMAND"]
-        with tempfile.TemporaryDirectory() as build:
-            for command in ([cmake, "-S", source, "-B", build, "-G", "Ninja",
-                             "-DCMAKE_BUILD_TYPE=Debug",
-                             "-DCMAKE_MAKE_PROGRAM=" + os.environ["CMAKE_MAKE_PROGRAM"],
-                             "-DCMAKE_CXX_COMPILER=" + os.environ["CMAKE_CXX_COMPILER"]],
-                            [cmake, "--build", build]):
-                done = subprocess.run(command, capture_output=True, text=True, timeout=100)
-                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-            binary = os.path.join(build, "hardening_fixture")
+        with built("Debug") as binary:
             code, out, err = check(binary)
         self.assertEqual((code, err), (0, ""), out)
         self.assertEqual(out, "check-hardening: %s: PIE, full RELRO, stack protector; FORTIFY not"
                          " required of a Debug build; 1 object compiled with -fPIE or -fPIC,"
                          " -fstack-protector-strong\n" % binary)
+
+    def test_optimised_object_is_asked_for_fortify_whatever_the_build_type(self):
+        # Build types the project does not fortify, with flags that optimise
+        # all the same (as distribution packaging configures a "None" build):
+        # what the object is decides, not what the build type is called.
+        source = "tests/hardening/hardening_fixture.cpp: compiled without -D_FORTIFY_SOURCE=2"
+        # build type, its flags, what the check must say it lacks, a line it must print
+        rows = [
+            ("None", {"CMAKE_CXX_FLAGS": "-O2"}, ["FORTIFY"], source),
+            ("Debug", {"CMAKE_CXX_FLAGS_DEBUG": "-O2 -g"}, ["FORTIFY"], source),
+            ("None", {"CMAKE_CXX_FLAGS": "-O2 -D_FORTIFY_SOURCE=2"}, [],
+             "stack protector, FORTIFY (__snprintf_chk); 1 object compiled with -fPIE or -fPIC,"
+             " -fstack-protector-strong, -D_FORTIFY_SOURCE=2\n"),
+        ]
+        for build_type, flags, missing, line in rows:
+            with self.subTest(build_type=build_type, flags=flags), \
+                    built(build_type, flags) as binary:
+                code, out, err = check(binary)
+                self.assertIn(line, out)
+                if missing:
+                    self.assertEqual((code, err), (1, "check-hardening: %s lacks: %s\n"
+                                                   % (binary, ", ".join(missing))), out)
+                    self.assertIn("no fortified __*_chk function referenced", out)
+                else:
+                    self.assertEqual((code, err), (0, ""), out)
 
     def test_binary_outside_its_build_is_not_passed(self):
         # Its marks alone would pass; without its build nothing tells how its
