@@ -30,9 +30,10 @@ for what the preprocessor does with it, -D and -U: the compiler passes those
 on after every -D and -U of its own command line, in their order, so they
 count after those. It never counts as an optimisation or code-generation
 option (-O, -f): the compiler passes its own after whatever was handed on, so
-"-O0 -Xpreprocessor -O2" compiles unoptimised. (Such an option handed on
-would count only where the command line has none of its kind, and such an
-object fails anyway.) Nor does the argument of -Xassembler or -Xlinker, which
+"-O0 -Xpreprocessor -O2" compiles unoptimised. Only where the command line
+has no -O of its own does gcc optimise by one handed on: such an object is
+asked for FORTIFY, as every optimised one is, and fails it, since this check
+counts only the compiler's own -O as optimisation. Nor does the argument of -Xassembler or -Xlinker, which
 belongs to the assembler or the linker. The options in a response file
 (@FILE) are not read, so a command with one cannot be judged.
 
@@ -237,13 +238,24 @@ def stack_protector_problem(args):
     return None
 
 
+OPTIMISATION = re.compile(r"-O(\d*|s|z|g|fast)")
+
+
 def optimisation(args):
-    """The last -O option of the compiler's own arguments, and whether it
-    optimises (None and False when there is none: the default is -O0)."""
-    last = last_option(args, lambda arg: re.fullmatch(r"-O(\d*|s|z|g|fast)", arg))
-    if last is None:
-        return None, False
-    return last, not (last[2:].isdigit() and int(last[2:]) == 0)
+    """The -O option that decides how far the compiler optimises, as an
+    (option, given) pair: the last of its own (given None), else the last one
+    handed to the preprocessor (given as written), which gcc then applies as
+    its own; (None, None) when there is neither, the default being -O0."""
+    own, handed_on = split_arguments(args)
+    for options in ([(arg, None) for arg in own], handed_on):
+        found = [pair for pair in options if OPTIMISATION.fullmatch(pair[0])]
+        if found:
+            return found[-1]
+    return None, None
+
+
+def optimises(option):
+    return option is not None and not (option[2:].isdigit() and int(option[2:]) == 0)
 
 
 def fortify_problem(args):
@@ -252,11 +264,15 @@ def fortify_problem(args):
         return "compiled without -D_FORTIFY_SOURCE=2"
     if level < 2:
         return "compiled with %s, not -D_FORTIFY_SOURCE=2" % shown
-    option, optimised = optimisation(args)
+    option, given = optimisation(args)
     if option is None:
         return "compiled without optimisation (no -O option), so _FORTIFY_SOURCE does nothing"
-    if not optimised:
-        return "compiled without optimisation (%s), so _FORTIFY_SOURCE does nothing" % option
+    if not optimises(option):
+        return "compiled without optimisation (%s), so _FORTIFY_SOURCE does nothing" % (
+            given or option)
+    if given is not None:
+        return ("optimised only by %s, which this check does not count: give the -O option on "
+                "the compiler's own command line" % given)
     return None
 
 
@@ -325,7 +341,7 @@ def asked_for_fortify(objects, compiled, build_type):
     if build_type.lower() in OPTIMISED_BUILD_TYPES:
         return objects
     return [obj for obj in objects if os.path.realpath(obj) not in compiled
-            or optimisation(compiled[os.path.realpath(obj)][1])[1]]
+            or optimises(optimisation(compiled[os.path.realpath(obj)][1])[0])]
 
 
 def refuse_response_files(objects, compiled, shown):

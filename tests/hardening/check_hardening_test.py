@@ -143,24 +143,33 @@ class CheckHardening(unittest.TestCase):
         # Build types the project does not fortify, with flags that optimise
         # all the same (as distribution packaging configures a "None" build):
         # what the object is decides, not what the build type is called.
-        source = "tests/hardening/hardening_fixture.cpp: compiled without -D_FORTIFY_SOURCE=2"
-        # build type, its flags, what the check must say it lacks, a line it must print
+        # Both the object and the binary's mark show it unfortified.
+        unfortified = ("tests/hardening/hardening_fixture.cpp: compiled without"
+                       " -D_FORTIFY_SOURCE=2", "no fortified __*_chk function referenced")
+        # build type, its flags, what the check must say it lacks, what it must print
         rows = [
-            ("None", {"CMAKE_CXX_FLAGS": "-O2"}, ["FORTIFY"], source),
-            ("Debug", {"CMAKE_CXX_FLAGS_DEBUG": "-O2 -g"}, ["FORTIFY"], source),
+            ("None", {"CMAKE_CXX_FLAGS": "-O2"}, ["FORTIFY"], unfortified),
+            ("Debug", {"CMAKE_CXX_FLAGS_DEBUG": "-O2 -g"}, ["FORTIFY"], unfortified),
+            # gcc optimises by an -O handed to the preprocessor where the
+            # command line has none of its own; the check does not count it.
+            ("Debug", {"CMAKE_CXX_FLAGS_DEBUG": "-g -Xpreprocessor -O2 -D_FORTIFY_SOURCE=2"},
+             ["FORTIFY"], ("ok       __snprintf_chk",
+                           "tests/hardening/hardening_fixture.cpp: optimised only by -Xpreprocessor"
+                           " -O2, which this check does not count: give the -O option on the"
+                           " compiler's own command line")),
             ("None", {"CMAKE_CXX_FLAGS": "-O2 -D_FORTIFY_SOURCE=2"}, [],
-             "stack protector, FORTIFY (__snprintf_chk); 1 object compiled with -fPIE or -fPIC,"
-             " -fstack-protector-strong, -D_FORTIFY_SOURCE=2\n"),
+             ("stack protector, FORTIFY (__snprintf_chk); 1 object compiled with -fPIE or -fPIC,"
+              " -fstack-protector-strong, -D_FORTIFY_SOURCE=2\n",)),
         ]
-        for build_type, flags, missing, line in rows:
+        for build_type, flags, missing, lines in rows:
             with self.subTest(build_type=build_type, flags=flags), \
                     built(build_type, flags) as binary:
                 code, out, err = check(binary)
-                self.assertIn(line, out)
+                for line in lines:
+                    self.assertIn(line, out)
                 if missing:
                     self.assertEqual((code, err), (1, "check-hardening: %s lacks: %s\n"
                                                    % (binary, ", ".join(missing))), out)
-                    self.assertIn("no fortified __*_chk function referenced", out)
                 else:
                     self.assertEqual((code, err), (0, ""), out)
 
