@@ -69,10 +69,11 @@ enum class Typed { kKeep, kDiscard };
 // On the way to ending or stopping, the unread input is discarded first, as
 // the terminal driver discards it for Ctrl-C and Ctrl-Z: part of a password
 // left there would be read by the shell that gets the terminal next, and
-// shown on its command line. (Flushed before the echo comes back, as
-// TCSAFLUSH does, but without its wait for the output to drain, which a
-// terminal whose output is stopped (Ctrl-S) would make endless.) The normal
-// way out keeps what was typed after the password's line: the commands.
+// shown on its command line. It is flushed before the echo comes back, as
+// TCSAFLUSH does, but without the wait for pending output that TCSAFLUSH
+// adds: a serial line whose output is held by Ctrl-S would make it endless.
+// The normal way out keeps what was typed after the password's line: the
+// commands.
 void putBack(Typed typed) {
   if (g_held != 0 && ownsTerminal()) {
     if (typed == Typed::kDiscard)
