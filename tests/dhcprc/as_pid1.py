@@ -72,7 +72,7 @@ def main(args):
     if pid == 0:
         try:
             become_the_command(ignored, args)
-        except BaseException as error:  # noqa: B036 - nothing may return from here
+        except BaseException as error:  # the child must never return from here
             sys.stderr.write("as_pid1: %s: %s\n" % (args[0], error))
         os._exit(127)
     status = os.waitpid(pid, 0)[1]
