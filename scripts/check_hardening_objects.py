@@ -30,12 +30,13 @@ for what the preprocessor does with it, -D and -U: the compiler passes those
 on after every -D and -U of its own command line, in their order, so they
 count after those. It never counts as an optimisation or code-generation
 option (-O, -f): the compiler passes its own after whatever was handed on, so
-"-O0 -Xpreprocessor -O2" compiles unoptimised. Only where the command line
-has no -O of its own does gcc optimise by one handed on: such an object is
-asked for FORTIFY, as every optimised one is, and fails it, since this check
-counts only the compiler's own -O as optimisation. Nor does the argument of -Xassembler or -Xlinker, which
-belongs to the assembler or the linker. The options in a response file
-(@FILE) are not read, so a command with one cannot be judged.
+"-O0 -Xpreprocessor -O2" compiles unoptimised. Nor does the argument of
+-Xassembler or -Xlinker, which belongs to the assembler or the linker. Only
+where the command line has no -O of its own does gcc optimise by one handed
+on: such an object is asked for FORTIFY, as every optimised one is, and fails
+it, since this check counts only the compiler's own -O as optimisation. The
+options in a response file (@FILE) are not read, so a command with one cannot
+be judged.
 
   python3 scripts/check_hardening_objects.py BINARY
 

@@ -696,7 +696,7 @@ class PasswordPrompt(unittest.TestCase):
                     self.read_until(master, b"$ ", contains=True)
                     os.write(master, b"echo status=$?\r")
                     self.assertIn(b"status=143",
-                                  self.read_until(master, b"status=1", contains=True))
+                                  self.read_until(master, b"status=143", contains=True))
 
     @staticmethod
     def unread_input(terminal):
